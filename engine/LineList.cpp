@@ -1,0 +1,35 @@
+#include "engine/LineList.h"
+
+#include "engine/EngineError.h"
+#include "engine/ListFile.h"
+
+namespace tarvex {
+
+SplitFile readListFile(const std::string& path, std::int64_t maxLines) {
+  FileBytes bytes = readWholeFile(path, 1);
+  const std::size_t size = LineSplitter::normalize(bytes.data.get(), bytes.size);
+  SplitFile file;
+  file.lines = LineSplitter::split(bytes.data.get(), size, maxLines, path);
+  file.text = std::move(bytes.data);
+  return file;
+}
+
+void LineList::load(const std::string& path, std::int64_t maxLines) {
+  SplitFile file = readListFile(path, maxLines < kMaxLines ? maxLines : kMaxLines);
+  text_ = std::move(file.text);
+  lines_ = std::move(file.lines);
+  count_ = static_cast<std::int32_t>(lines_.count());
+}
+
+std::string_view LineList::entry(std::int32_t i) const {
+  if (i < 0 || i >= count_) throw EngineError::indexOutOfBounds(i);
+  return at(i);
+}
+
+void LineList::clear() {
+  text_.reset();
+  lines_ = LineIndex();
+  count_ = 0;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,47 @@
+#pragma once
+// LineList: a plain list of lines loaded from a list file (NumberList).
+// Keeps the file's order and duplicates. The whole file stays in one owned
+// buffer; an entry is a view into it, valid until the next load or clear.
+// No locking: one thread at a time (the run owns it while it runs).
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/LineSplitter.h"
+
+namespace tarvex {
+
+class LineList {
+ public:
+  static constexpr std::int64_t kMaxLines = std::numeric_limits<std::int32_t>::max();
+
+  // Replaces the content with the file's lines. On any error (EngineError:
+  // "Cannot open file %s", too many lines) the list stays as it was.
+  // maxLines is there so the count guard can be tested without a huge file.
+  void load(const std::string& path, std::int64_t maxLines = kMaxLines);
+
+  std::int32_t count() const { return count_; }
+  // Throws EngineError "List index out of bounds (%d)" outside 0 .. count-1.
+  std::string_view entry(std::int32_t i) const;
+  // Unchecked access for loops that already hold a valid index.
+  std::string_view at(std::int32_t i) const { return lines_.line(text_.get(), i); }
+
+  void clear();
+
+ private:
+  std::unique_ptr<char[]> text_;
+  LineIndex lines_;
+  std::int32_t count_ = 0;
+};
+
+// Reads and splits a list file: the pieces both lists load from.
+struct SplitFile {
+  std::unique_ptr<char[]> text;
+  LineIndex lines;
+};
+SplitFile readListFile(const std::string& path, std::int64_t maxLines);
+
+}  // namespace tarvex

@@ -1,0 +1,45 @@
+#pragma once
+// SegmentSet: the sorted set of number segments (SegmentList). Entries stay
+// ascending in the TextOrder at all times and no two are equal in it; an
+// entry equal to one present is not added. Lookups are binary searches.
+// No locking: one thread at a time (the run owns it while it runs).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/LineList.h"
+#include "engine/TextOrder.h"
+
+namespace tarvex {
+
+class SegmentSet {
+ public:
+  explicit SegmentSet(TextOrder order = TextOrder::userDefault());
+
+  // Replaces the content with the file's lines, each inserted in file
+  // order. On any error the set stays as it was.
+  void load(const std::string& path, std::int64_t maxLines = LineList::kMaxLines);
+  // Inserts each line in the given order.
+  void addLines(const std::vector<std::string>& lines);
+  // Adds s at its sorted place unless an equal entry exists; true if added.
+  bool insert(std::string_view s);
+  // Index of the entry equal to s, or -1.
+  std::int32_t indexOf(std::string_view s) const;
+  bool contains(std::string_view s) const { return indexOf(s) >= 0; }
+
+  std::int32_t count() const { return static_cast<std::int32_t>(entries_.size()); }
+  // Throws EngineError "List index out of bounds (%d)" outside 0 .. count-1.
+  std::string_view entry(std::int32_t i) const;
+  const std::vector<std::string>& entries() const { return entries_; }
+  const TextOrder& order() const { return order_; }
+
+  void clear() { entries_.clear(); }
+
+ private:
+  TextOrder order_;
+  std::vector<std::string> entries_;
+};
+
+}  // namespace tarvex
