@@ -4,8 +4,14 @@
 
 namespace tarvex {
 
+void KeptLines::grow(std::size_t needed) {
+  std::size_t capacity = buffer_.capacity() < 4096 ? 4096 : buffer_.capacity() * 2;
+  if (capacity < needed) capacity = needed;
+  buffer_.reserve(capacity);
+}
+
 void KeptLines::save(const std::string& path) const {
-  writeWholeFile(path, bytes_.data(), bytes_.size());
+  writeWholeFile(path, buffer_.data(), size_);
 }
 
 }  // namespace tarvex

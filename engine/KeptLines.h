@@ -5,31 +5,42 @@
 // No locking: one thread at a time (the run owns it while it runs).
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "engine/HugeBuffer.h"
 
 namespace tarvex {
 
 class KeptLines {
  public:
   void append(std::string_view s) {
-    bytes_.append(s);
-    bytes_.append("\r\n", 2);
+    const std::size_t needed = size_ + s.size() + 2;
+    if (needed > buffer_.capacity()) grow(needed);
+    char* out = buffer_.data() + size_;
+    std::memcpy(out, s.data(), s.size());
+    out[s.size()] = '\r';
+    out[s.size() + 1] = '\n';
+    size_ = needed;
     ++count_;
   }
   void clear() {
-    bytes_.clear();
+    size_ = 0;
     count_ = 0;
   }
   std::int32_t count() const { return count_; }
   // The file content a save writes.
-  const std::string& bytes() const { return bytes_; }
+  std::string_view bytes() const { return {buffer_.data(), size_}; }
 
   // Creates or replaces the file (EngineError on failure, see ListFile.h).
   void save(const std::string& path) const;
 
  private:
-  std::string bytes_;
+  void grow(std::size_t needed);
+
+  HugeBuffer buffer_;
+  std::size_t size_ = 0;
   std::int32_t count_ = 0;
 };
 

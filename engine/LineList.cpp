@@ -7,9 +7,9 @@ namespace tarvex {
 
 SplitFile readListFile(const std::string& path, std::int64_t maxLines) {
   FileBytes bytes = readWholeFile(path, 1);
-  const std::size_t size = LineSplitter::normalize(bytes.data.get(), bytes.size);
+  const std::size_t size = LineSplitter::normalize(bytes.data.data(), bytes.size);
   SplitFile file;
-  file.lines = LineSplitter::split(bytes.data.get(), size, maxLines, path);
+  file.lines = LineSplitter::split(bytes.data.data(), size, maxLines, path);
   file.text = std::move(bytes.data);
   return file;
 }
@@ -27,7 +27,7 @@ std::string_view LineList::entry(std::int32_t i) const {
 }
 
 void LineList::clear() {
-  text_.reset();
+  text_ = HugeBuffer();
   lines_ = LineIndex();
   count_ = 0;
 }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,19 +26,19 @@ class LineList {
   // Throws EngineError "List index out of bounds (%d)" outside 0 .. count-1.
   std::string_view entry(std::int32_t i) const;
   // Unchecked access for loops that already hold a valid index.
-  std::string_view at(std::int32_t i) const { return lines_.line(text_.get(), i); }
+  std::string_view at(std::int32_t i) const { return lines_.line(text_.data(), i); }
 
   void clear();
 
  private:
-  std::unique_ptr<char[]> text_;
+  HugeBuffer text_;
   LineIndex lines_;
   std::int32_t count_ = 0;
 };
 
 // Reads and splits a list file: the pieces both lists load from.
 struct SplitFile {
-  std::unique_ptr<char[]> text;
+  HugeBuffer text;
   LineIndex lines;
 };
 SplitFile readListFile(const std::string& path, std::int64_t maxLines);

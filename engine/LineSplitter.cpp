@@ -47,7 +47,7 @@ void forEachLineBreakByte(const char* text, std::size_t size, OnEnd&& onEnd) {
 }
 
 template <typename Offset>
-void splitInto(std::vector<Offset>& starts, const char* text, std::size_t size,
+void splitInto(HugeArray<Offset>& starts, const char* text, std::size_t size,
                std::int64_t maxLines, const std::string& path) {
   // Reserve from the line density of the first megabyte, so that a big file
   // rarely regrows its index (and never doubles its peak memory doing so).

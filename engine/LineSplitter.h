@@ -13,7 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
+
+#include "engine/HugeBuffer.h"
 
 namespace tarvex {
 
@@ -33,8 +34,8 @@ class LineIndex {
  private:
   friend class LineSplitter;
   bool wide_ = false;
-  std::vector<std::uint32_t> narrowStarts_;
-  std::vector<std::uint64_t> wideStarts_;
+  HugeArray<std::uint32_t> narrowStarts_;
+  HugeArray<std::uint64_t> wideStarts_;
 };
 
 class LineSplitter {

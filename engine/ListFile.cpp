@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "engine/EngineError.h"
 
@@ -62,7 +61,7 @@ FileBytes readWholeFile(const std::string& path, std::size_t spare) {
   std::size_t capacity = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
   if (capacity == 0) capacity = 64 * 1024;
   FileBytes bytes;
-  bytes.data = std::make_unique_for_overwrite<char[]>(capacity + spare);
+  bytes.data.reserve(capacity + spare);
   for (;;) {
     if (bytes.size == capacity) {
       // Probe for the end before growing, so an exact-size file is not copied.
@@ -72,15 +71,12 @@ FileBytes readWholeFile(const std::string& path, std::size_t spare) {
       while (n < 0 && errno == EINTR);
       if (n < 0) throw EngineError::cannotOpen(path);
       if (n == 0) break;
-      const std::size_t grown = capacity * 2;
-      auto bigger = std::make_unique_for_overwrite<char[]>(grown + spare);
-      std::memcpy(bigger.get(), bytes.data.get(), bytes.size);
-      bytes.data = std::move(bigger);
-      capacity = grown;
-      bytes.data[bytes.size++] = probe;
+      capacity *= 2;
+      bytes.data.reserve(capacity + spare);
+      bytes.data.data()[bytes.size++] = probe;
       continue;
     }
-    const ssize_t n = ::read(fd.get(), bytes.data.get() + bytes.size, capacity - bytes.size);
+    const ssize_t n = ::read(fd.get(), bytes.data.data() + bytes.size, capacity - bytes.size);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw EngineError::cannotOpen(path);

@@ -6,14 +6,15 @@
 // Every descriptor is closed on every way out. Thread-safe: no shared state.
 
 #include <cstddef>
-#include <memory>
 #include <string>
+
+#include "engine/HugeBuffer.h"
 
 namespace tarvex {
 
 // A file's bytes in one owned buffer with `spare` writable bytes after them.
 struct FileBytes {
-  std::unique_ptr<char[]> data;
+  HugeBuffer data;
   std::size_t size = 0;
 };
 

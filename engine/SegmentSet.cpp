@@ -13,7 +13,7 @@ void SegmentSet::load(const std::string& path, std::int64_t maxLines) {
   std::vector<std::string> loaded;
   loaded.reserve(static_cast<std::size_t>(file.lines.count()));
   for (std::int64_t i = 0; i < file.lines.count(); ++i) {
-    loaded.emplace_back(file.lines.line(file.text.get(), i));
+    loaded.emplace_back(file.lines.line(file.text.data(), i));
   }
   // Same result as inserting one by one, without the quadratic shifting: a
   // stable sort keeps the first of equal entries first, and unique keeps it.

@@ -1,0 +1,67 @@
+#pragma once
+// HugeBuffer: a growable raw memory region for the per-file buffers (file
+// text, line index, kept numbers). Regions are mapped anonymously and, from
+// 2 MiB on, advised to use transparent huge pages: faulting a 100 MB file in
+// page by page costs more than reading it. Growing remaps instead of
+// copying where the system allows. Content beyond what was written is
+// unspecified. Move-only; not thread-safe.
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace tarvex {
+
+class HugeBuffer {
+ public:
+  HugeBuffer() = default;
+  explicit HugeBuffer(std::size_t capacity) { reserve(capacity); }
+  ~HugeBuffer();
+  HugeBuffer(HugeBuffer&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+  HugeBuffer& operator=(HugeBuffer&& other) noexcept {
+    HugeBuffer gone(std::move(*this));
+    data_ = std::exchange(other.data_, nullptr);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+  }
+
+  char* data() { return data_; }
+  const char* data() const { return data_; }
+  std::size_t capacity() const { return capacity_; }
+
+  // Makes room for at least `capacity` bytes, keeping the content. Throws
+  // std::bad_alloc when the system refuses.
+  void reserve(std::size_t capacity);
+
+ private:
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+// A growable array of trivially copyable values on a HugeBuffer.
+template <typename T>
+class HugeArray {
+ public:
+  void reserve(std::size_t n) {
+    if (n > buffer_.capacity() / sizeof(T)) buffer_.reserve(n * sizeof(T));
+  }
+  void push_back(T value) {
+    if (size_ == buffer_.capacity() / sizeof(T)) reserve(size_ < 1024 ? 1024 : size_ * 2);
+    std::memcpy(buffer_.data() + size_ * sizeof(T), &value, sizeof(T));
+    ++size_;
+  }
+  T operator[](std::size_t i) const {
+    T value;
+    std::memcpy(&value, buffer_.data() + i * sizeof(T), sizeof(T));
+    return value;
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  HugeBuffer buffer_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace tarvex
