@@ -11,9 +11,25 @@
 
 namespace tarvex {
 
-std::int64_t LineIndex::count() const {
-  const std::size_t starts = wide_ ? wideStarts_.size() : narrowStarts_.size();
-  return starts == 0 ? 0 : static_cast<std::int64_t>(starts) - 1;
+void LineIndex::reserve(std::size_t starts) {
+  blocks_.reserve(starts / kBlock + 1);
+  deltas_.reserve(starts);
+}
+
+void LineIndex::flush() {
+  const std::uint64_t first = pending_[0];
+  const bool narrow = pending_[pendingCount_ - 1] - first <= UINT16_MAX;
+  if (narrow) {
+    blocks_.push_back(first);
+  } else {
+    blocks_.push_back(kWideBlock | wide_.size());
+    for (std::size_t k = 0; k < pendingCount_; ++k) wide_.push_back(pending_[k]);
+  }
+  for (std::size_t k = 0; k < pendingCount_; ++k) {
+    deltas_.push_back(narrow ? static_cast<std::uint16_t>(pending_[k] - first) : 0);
+  }
+  starts_ += pendingCount_;
+  pendingCount_ = 0;
 }
 
 std::size_t LineSplitter::normalize(char* text, std::size_t size) {
@@ -46,29 +62,28 @@ void forEachLineBreakByte(const char* text, std::size_t size, OnEnd&& onEnd) {
   }
 }
 
-template <typename Offset>
-void splitInto(HugeArray<Offset>& starts, const char* text, std::size_t size,
-               std::int64_t maxLines, const std::string& path) {
+void splitInto(LineIndex& index, const char* text, std::size_t size, std::int64_t maxLines,
+               const std::string& path) {
   // Reserve from the line density of the first megabyte, so that a big file
-  // rarely regrows its index (and never doubles its peak memory doing so).
+  // rarely regrows its index.
   const std::size_t sample = size < (1u << 20) ? size : (1u << 20);
   std::size_t sampleEnds = 0;
   forEachLineBreakByte(text, sample, [&](std::size_t) { ++sampleEnds; });
   std::size_t guess = sample == 0 ? 1 : size / sample * sampleEnds + sampleEnds + 1;
   guess += guess / 16 + 16;
   if (guess > static_cast<std::size_t>(maxLines) + 1) guess = static_cast<std::size_t>(maxLines) + 1;
-  starts.reserve(guess);
+  index.reserve(guess);
 
-  starts.push_back(0);
+  index.push(0);
+  std::int64_t lines = 0;
   std::size_t next = 0;  // where the next line starts; skips the LF of CR LF
   forEachLineBreakByte(text, size, [&](std::size_t p) {
     if (p < next) return;
+    if (++lines > maxLines) throw EngineError::tooManyLines(path, maxLines);
     next = (text[p] == '\r' && p + 1 < size && text[p + 1] == '\n') ? p + 2 : p + 1;
-    if (static_cast<std::int64_t>(starts.size()) > maxLines) {
-      throw EngineError::tooManyLines(path, maxLines);
-    }
-    starts.push_back(static_cast<Offset>(next));
+    index.push(next);
   });
+  index.finish();
 }
 
 }  // namespace
@@ -76,13 +91,7 @@ void splitInto(HugeArray<Offset>& starts, const char* text, std::size_t size,
 LineIndex LineSplitter::split(const char* text, std::size_t size, std::int64_t maxLines,
                               const std::string& path) {
   LineIndex index;
-  if (size == 0) return index;
-  if (size < UINT32_MAX) {
-    splitInto(index.narrowStarts_, text, size, maxLines, path);
-  } else {
-    index.wide_ = true;
-    splitInto(index.wideStarts_, text, size, maxLines, path);
-  }
+  if (size > 0) splitInto(index, text, size, maxLines, path);
   return index;
 }
 

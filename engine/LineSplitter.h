@@ -5,13 +5,16 @@
 // A NUL byte ends the text. A last line without an end is a line; an end at
 // the very end makes no empty last line. Lines are not trimmed.
 //
-// LineIndex records where each line starts (32-bit offsets while the text is
-// below 4 GiB, 64-bit beyond) plus one final start at the text's end. Since a
-// line's content holds no CR or LF, its end follows from the next start.
+// LineIndex records where each line starts, plus one final start at the
+// text's end; since a line's content holds no CR or LF, its end follows from
+// the next start. Starts are kept in blocks of 1024: a block whose starts lie
+// within 64 KiB of its first keeps 16-bit deltas (two bytes a line, which is
+// what keeps a big file's index small), any other block keeps full offsets.
 // Not thread-safe to build; safe to read from several threads once built.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/HugeBuffer.h"
@@ -20,22 +23,48 @@ namespace tarvex {
 
 class LineIndex {
  public:
-  std::int64_t count() const;
+  std::int64_t count() const { return starts_ == 0 ? 0 : static_cast<std::int64_t>(starts_) - 1; }
+
   // Line i of text; i must be in 0 .. count()-1.
   std::string_view line(const char* text, std::int64_t i) const {
-    const std::size_t start = wide_ ? wideStarts_[i] : narrowStarts_[i];
-    std::size_t end = wide_ ? wideStarts_[i + 1] : narrowStarts_[i + 1];
+    const std::size_t start = startOf(static_cast<std::size_t>(i));
+    std::size_t end = startOf(static_cast<std::size_t>(i) + 1);
     // Step back over the terminator: LF, CR, or a CR LF pair inside the span.
     --end;
     if (text[end] == '\n' && end > start && text[end - 1] == '\r') --end;
     return {text + start, end - start};
   }
 
+  // Adds the start of the next line (or, last, the end of the text).
+  void push(std::uint64_t start) {
+    pending_[pendingCount_++] = start;
+    if (pendingCount_ == kBlock) flush();
+  }
+  // Call once after the last push.
+  void finish() {
+    if (pendingCount_ > 0) flush();
+  }
+  void reserve(std::size_t starts);
+
  private:
-  friend class LineSplitter;
-  bool wide_ = false;
-  HugeArray<std::uint32_t> narrowStarts_;
-  HugeArray<std::uint64_t> wideStarts_;
+  static constexpr unsigned kBlockBits = 10;
+  static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+  static constexpr std::uint64_t kWideBlock = std::uint64_t{1} << 63;
+
+  std::size_t startOf(std::size_t i) const {
+    const std::uint64_t block = blocks_[i >> kBlockBits];
+    if ((block & kWideBlock) == 0) return block + deltas_[i];
+    return wide_[(block & ~kWideBlock) + (i & (kBlock - 1))];
+  }
+  void flush();
+
+  // Per block: the first start, or for a wide block kWideBlock | its place in wide_.
+  HugeArray<std::uint64_t> blocks_;
+  HugeArray<std::uint16_t> deltas_;  // one per start, from the block's first
+  HugeArray<std::uint64_t> wide_;
+  std::size_t starts_ = 0;
+  std::uint64_t pending_[kBlock];
+  std::size_t pendingCount_ = 0;
 };
 
 class LineSplitter {
