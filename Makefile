@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test bench run clean
+.PHONY: deps configure build test bench run clean test-asan test-tsan fuzz
 
 deps:
 	./scripts/install-deps.sh
@@ -25,3 +25,56 @@ run: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Sanitizer builds: every test in its own build folder, any finding fatal.
+SAN_CXX ?= g++
+SAN_BASE := -O1 -g -fno-omit-frame-pointer
+ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all $(SAN_BASE)
+TSAN_FLAGS := -fsanitize=thread $(SAN_BASE)
+SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+san_configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$(SAN_CXX) \
+	-DTARVEX_WITH_BENCH=OFF "-DCMAKE_CXX_FLAGS=$(2)" "-DCMAKE_EXE_LINKER_FLAGS=$(2)" \
+	"-DCMAKE_SHARED_LINKER_FLAGS=$(2)" $(CMAKE_FLAGS)
+
+test-asan: deps
+	$(call san_configure,build-asan,$(ASAN_FLAGS))
+	$(SAN_ENV) cmake --build build-asan -j $(JOBS)
+	cd build-asan && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer runs the tests where threads share data: the engine's and
+# run control's. Not the window tests: Debian's Qt is not built for it, its
+# futex-based locks are invisible to it, and it reports races inside Qt.
+TSAN_TEST_DIRS := tests/engine tests/run
+
+test-tsan: deps
+	$(call san_configure,build-tsan,$(TSAN_FLAGS))
+	$(SAN_ENV) cmake --build build-tsan -j $(JOBS)
+	@for d in $(TSAN_TEST_DIRS); do \
+		if [ ! -d build-tsan/$$d ]; then echo "test-tsan: no $$d yet"; continue; fi; \
+		$(SAN_ENV) ctest --test-dir build-tsan/$$d --output-on-failure -j $(JOBS) || exit 1; \
+	done
+
+# Fuzzing: each libFuzzer program for FUZZ_SECONDS. The growing corpus, the
+# logs and any crash input stay in build-fuzz; fuzz/corpus holds the seeds.
+FUZZ_SECONDS ?= 60
+FUZZERS := list-file segment-set filter-run
+FUZZ_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all $(SAN_BASE)
+
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+		-DTARVEX_FUZZ=ON -DTARVEX_WITH_UI=OFF -DTARVEX_WITH_BENCH=OFF \
+		"-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(FUZZ_FLAGS)" $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz-,$(FUZZERS))
+	@for f in $(FUZZERS); do \
+		mkdir -p build-fuzz/corpus/$$f build-fuzz/artifacts/$$f build-fuzz/logs; \
+		echo "fuzz-$$f: $(FUZZ_SECONDS) s, log in build-fuzz/logs/$$f.log"; \
+		if ! $(SAN_ENV) ./build-fuzz/fuzz/fuzz-$$f -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
+			-print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$$f/ \
+			build-fuzz/corpus/$$f fuzz/corpus/$$f >build-fuzz/logs/$$f.log 2>&1; then \
+			tail -n 60 build-fuzz/logs/$$f.log; \
+			echo "fuzz-$$f failed; the input is in build-fuzz/artifacts/$$f/"; exit 1; \
+		fi; \
+		grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' build-fuzz/logs/$$f.log; \
+	done

@@ -9,7 +9,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  xvfb xauth xdotool x11-utils
+  libqt6svg6 libx11-dev
+  xvfb xauth xdotool x11-utils imagemagick
   fonts-noto-cjk
   locales
 )

@@ -1,0 +1,116 @@
+// Fuzzes the filter run end to end: numbers through a real file, segments as
+// editor lines, the output read back, against a reference filter written
+// from the run's rules over the reference line split.
+
+#include <atomic>
+#include <cstdio>
+#include <cstdint>
+#include <locale>
+#include <string>
+#include <vector>
+
+#include "engine/EngineError.h"
+#include "engine/FilterRun.h"
+#include "engine/KeptLines.h"
+#include "engine/LineList.h"
+#include "engine/SegmentSet.h"
+#include "fuzz/FuzzSupport.h"
+
+using namespace tarvex;
+using namespace tarvex::fuzz;
+
+namespace {
+
+// Input layout: segment lines (LF-separated; none when empty), a 0xFF byte,
+// the numbers file's bytes. Without the 0xFF everything is numbers and the
+// segments are the two the window starts with.
+struct Case {
+  std::vector<std::string> segments;
+  std::string numbersFile;
+};
+
+Case parse(std::string_view input) {
+  Case c;
+  const std::size_t split = input.find('\xff');
+  if (split == std::string_view::npos) {
+    c.segments = {"1381503", "1391503"};
+    c.numbersFile = std::string(input);
+    return c;
+  }
+  std::string_view head = input.substr(0, split);
+  while (!head.empty()) {
+    const std::size_t lf = head.find('\n');
+    c.segments.emplace_back(head.substr(0, lf));
+    if (lf == std::string_view::npos) break;
+    head.remove_prefix(lf + 1);
+  }
+  c.numbersFile = std::string(input.substr(split + 1));
+  return c;
+}
+
+// The run's rules, spelled out: prefix length from the smallest segment, each
+// trimmed number cut to it and compared with every segment.
+std::string referenceOutput(const std::vector<std::string>& segments, const TextOrder& order,
+                            const std::vector<std::string>& numbers) {
+  const std::string* smallest = nullptr;
+  for (const std::string& s : segments) {
+    if (smallest == nullptr || order.less(s, *smallest)) smallest = &s;
+  }
+  const std::size_t prefixLength = smallest->size();
+  std::string out;
+  for (const std::string& line : numbers) {
+    const std::string number = referenceTrim(line);
+    const std::string prefix = number.substr(0, prefixLength);
+    bool match = false;
+    for (const std::string& s : segments) match = match || order.compare(s, prefix) == 0;
+    if (match) out += number + "\r\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const TextOrder order(std::locale::classic());
+  const Case c = parse(std::string_view(reinterpret_cast<const char*>(data), size));
+
+  const std::string numbersPath = tempDir() + "/numbers.txt";
+  const std::string outputPath = tempDir() + "/kept.txt";
+  writeFile(numbersPath, c.numbersFile);
+  std::remove(outputPath.c_str());
+
+  LineList numbers;
+  numbers.load(numbersPath);
+  SegmentSet segments(order);
+  segments.addLines(c.segments);
+
+  // Leftovers of an earlier run and a stop that came before this one: the
+  // run clears all three.
+  KeptLines kept;
+  kept.append("left over");
+  std::atomic<std::int32_t> processed{-7};
+  std::atomic<bool> stop{true};
+
+  if (c.segments.empty()) {
+    // No first segment: the run ends before examining anything.
+    bool refused = false;
+    try {
+      runFilter(numbers, segments, kept, outputPath, processed, stop);
+    } catch (const EngineError& e) {
+      refused = std::string(e.what()) == "List index out of bounds (0)";
+    }
+    FUZZ_CHECK(refused);
+    FUZZ_CHECK(processed.load() == 0);
+    FUZZ_CHECK(kept.count() == 0);
+    FUZZ_CHECK(!pathExists(outputPath));
+    return 0;
+  }
+  runFilter(numbers, segments, kept, outputPath, processed, stop);
+
+  const std::string expected =
+      referenceOutput(c.segments, order, referenceLines(c.numbersFile));
+  FUZZ_CHECK(processed.load() == numbers.count());
+  FUZZ_CHECK(kept.bytes() == expected);
+  FUZZ_CHECK(readFile(outputPath) == expected);
+  return 0;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Helpers shared by the fuzz targets: a hard check that aborts (so libFuzzer
+// and the corpus replay both see a crash), a private temporary folder, whole
+// file read/write without the engine, and the reference line splitter every
+// target compares the engine against. Single-threaded, like the targets.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex::fuzz {
+
+[[noreturn]] inline void fail(const char* what, const char* file, int line) {
+  std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
+  std::abort();
+}
+
+#define FUZZ_CHECK(cond) ((cond) ? (void)0 : ::tarvex::fuzz::fail(#cond, __FILE__, __LINE__))
+
+// A folder made once per process and removed at exit.
+const std::string& tempDir();
+
+void writeFile(const std::string& path, std::string_view bytes);
+std::string readFile(const std::string& path);
+bool pathExists(const std::string& path);
+
+// The list-file line rules written out the plainest way: a NUL ends the
+// text; CR, LF and CR LF each end a line; an unterminated last line counts;
+// nothing is trimmed.
+inline std::vector<std::string> referenceLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string current;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\0') break;
+    if (c == '\r' || c == '\n') {
+      lines.push_back(current);
+      current.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) lines.push_back(current);
+  return lines;
+}
+
+// Blanks and control bytes (code 32 or less) off both ends.
+inline std::string referenceTrim(std::string_view s) {
+  std::string out(s);
+  while (!out.empty() && static_cast<unsigned char>(out.back()) <= 32) out.pop_back();
+  std::size_t lead = 0;
+  while (lead < out.size() && static_cast<unsigned char>(out[lead]) <= 32) ++lead;
+  return out.substr(lead);
+}
+
+// Reads bytes off the fuzz input; yields zeros once it runs dry.
+class InputReader {
+ public:
+  InputReader(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+  bool empty() const { return pos_ >= size_; }
+  unsigned char byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+  std::string_view rest() {
+    const std::string_view r(reinterpret_cast<const char*>(data_) + pos_, size_ - pos_);
+    pos_ = size_;
+    return r;
+  }
+
+ private:
+  const unsigned char* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace tarvex::fuzz

@@ -1,0 +1,76 @@
+// Fuzzes the list-file reader: the engine's in-place normalize + split, and
+// now and then a whole load through a real file, against referenceLines.
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/EngineError.h"
+#include "engine/LineList.h"
+#include "engine/LineSplitter.h"
+#include "fuzz/FuzzSupport.h"
+
+using namespace tarvex;
+using namespace tarvex::fuzz;
+
+namespace {
+
+// The engine may write one byte past the text; a copy with exactly that
+// spare lets AddressSanitizer catch anything further.
+LineIndex splitCopy(std::string_view text, std::int64_t maxLines, std::unique_ptr<char[]>& buffer,
+                    std::size_t& size) {
+  buffer = std::make_unique<char[]>(text.size() + 1);
+  if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
+  size = LineSplitter::normalize(buffer.get(), text.size());
+  FUZZ_CHECK(size <= text.size() + 1);
+  return LineSplitter::split(buffer.get(), size, maxLines, "fuzz");
+}
+
+bool splitRefused(std::string_view text, std::int64_t maxLines) {
+  std::unique_ptr<char[]> buffer;
+  std::size_t size = 0;
+  try {
+    splitCopy(text, maxLines, buffer, size);
+  } catch (const EngineError& e) {
+    FUZZ_CHECK(std::string(e.what()).find("Too many lines") == 0);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> expected = referenceLines(text);
+  const auto expectedCount = static_cast<std::int64_t>(expected.size());
+
+  std::unique_ptr<char[]> buffer;
+  std::size_t normalized = 0;
+  const LineIndex index = splitCopy(text, LineList::kMaxLines, buffer, normalized);
+  FUZZ_CHECK(index.count() == expectedCount);
+  for (std::int64_t i = 0; i < expectedCount; ++i) {
+    FUZZ_CHECK(index.line(buffer.get(), i) == expected[static_cast<std::size_t>(i)]);
+  }
+
+  // The line limit: exactly the count passes, one less is refused.
+  FUZZ_CHECK(!splitRefused(text, expectedCount));
+  if (expectedCount > 0) FUZZ_CHECK(splitRefused(text, expectedCount - 1));
+
+  // A real load about one input in eight (chosen by content, so a saved
+  // input replays the same way).
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  if ((h & 7) == 0) {
+    const std::string path = tempDir() + "/numbers.txt";
+    writeFile(path, text);
+    LineList list;
+    list.load(path);
+    FUZZ_CHECK(list.count() == expectedCount);
+    for (std::int32_t i = 0; i < list.count(); ++i) {
+      FUZZ_CHECK(list.entry(i) == expected[static_cast<std::size_t>(i)]);
+    }
+  }
+  return 0;
+}

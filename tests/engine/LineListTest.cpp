@@ -1,0 +1,282 @@
+// Loading list files into a LineList: every line-end rule, NUL, the SIMD
+// splitter's 16-byte blocks against a plain reference splitter, and reading
+// from a pipe whose size is unknown up front.
+
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ostream>
+#include <random>
+#include <utility>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TempFolder.h"
+#include "engine/EngineError.h"
+#include "engine/LineList.h"
+
+namespace tarvex::test {
+namespace {
+
+using namespace std::string_literals;
+using Lines = std::vector<std::string>;
+
+Lines entriesOf(const LineList& list) {
+  Lines out;
+  for (std::int32_t i = 0; i < list.count(); ++i) out.emplace_back(list.entry(i));
+  return out;
+}
+
+std::string visibleLines(const Lines& lines) {
+  std::string out = "[";
+  for (const std::string& l : lines) {
+    out += '"';
+    out += visible(l);
+    out += "\" ";
+  }
+  return out + "]";
+}
+
+// The line rules written out as plainly as possible, one byte at a time.
+Lines referenceSplit(std::string_view text) {
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  Lines lines;
+  std::string current;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(current);
+      current.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) lines.push_back(current);
+  return lines;
+}
+
+struct LineEndCase {
+  const char* name;
+  std::string bytes;
+  Lines expected;
+};
+
+// Names the case in test names and messages instead of dumping its bytes.
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
+
+class LineEnds : public TempFolder, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(LineEnds, LoadsTheExpectedEntries) {
+  const LineEndCase& c = GetParam();
+  LineList list;
+  list.load(writeFile("numbers.txt", c.bytes));
+  EXPECT_EQ(visibleLines(entriesOf(list)), visibleLines(c.expected)) << "file: " << visible(c.bytes);
+  // The reference splitter must agree with the table, or the random test below proves nothing.
+  EXPECT_EQ(visibleLines(referenceSplit(c.bytes)), visibleLines(c.expected));
+}
+
+const std::string k15(15, '7');
+const std::string k31(31, '8');
+const std::string k100 = [] {
+  std::string s;
+  for (int i = 0; i < 100; ++i) s += static_cast<char>('0' + i % 10);
+  return s;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineEnds,
+    ::testing::Values(
+        LineEndCase{"CrLf", "1381503\r\n1391503\r\n", {"1381503", "1391503"}},
+        LineEndCase{"CrLfNoFinalEnd", "1381503\r\n1391503", {"1381503", "1391503"}},
+        LineEndCase{"Lf", "a\nb\n", {"a", "b"}},
+        LineEndCase{"Cr", "a\rb\r", {"a", "b"}},
+        LineEndCase{"CrNoFinalEnd", "a\rb", {"a", "b"}},
+        LineEndCase{"LfCrIsTwoEnds", "1381503\n\r1391503", {"1381503", "", "1391503"}},
+        LineEndCase{"CrCrLfIsTwoEnds", "a\r\r\nb", {"a", "", "b"}},
+        LineEndCase{"LfCrLf", "a\n\r\nb", {"a", "", "b"}},
+        LineEndCase{"EmptyLinesInside", "a\r\n\r\n\r\nb\r\n", {"a", "", "", "b"}},
+        LineEndCase{"EmptyFile", "", {}},
+        LineEndCase{"OnlyCrLf", "\r\n", {""}},
+        LineEndCase{"OnlyLf", "\n", {""}},
+        LineEndCase{"OnlyCr", "\r", {""}},
+        LineEndCase{"TwoLineBreaks", "\r\n\r\n", {"", ""}},
+        LineEndCase{"BlanksAndTabsKept", " 1381503\t\r\n\t \r\n  13 9 \n", {" 1381503\t", "\t ", "  13 9 "}},
+        LineEndCase{"OtherControlBytesKept", "\x01" "a\x1f\x7f\r\n", {"\x01" "a\x1f\x7f"}},
+        LineEndCase{"HighBytesKept", "\xb2\xe2\xca\xd4\r\n\xff\n", {"\xb2\xe2\xca\xd4", "\xff"}},
+        LineEndCase{"NulEndsText", "1381503\0" "1391503\r\n"s, {"1381503"}},
+        LineEndCase{"NulAfterLineEnd", "a\r\nb\r\n\0c\r\n"s, {"a", "b"}},
+        LineEndCase{"NulRightAfterCr", "a\r\0\nb\n"s, {"a"}},
+        LineEndCase{"NulBetweenCrAndLfMakesNoExtraLine", "a\r\nb\r\0\n"s, {"a", "b"}},
+        LineEndCase{"NulFirst", "\0" "1381503\r\n"s, {}},
+        LineEndCase{"NulAfterEmptyLine", "a\n\n\0b"s, {"a", ""}},
+        LineEndCase{"CrLfStraddles15And16", k15 + "\r\n" + k15, {k15, k15}},
+        LineEndCase{"CrAt15LfAt16Then31And32", k15 + "\r\n" + std::string(14, '9') + "\r\nx",
+                    {k15, std::string(14, '9'), "x"}},
+        LineEndCase{"CrLfStraddles31And32", k31 + "\r\n" + k31 + "\r\n", {k31, k31}},
+        LineEndCase{"LfCrStraddles15And16", k15 + "\n\r" + k15, {k15, "", k15}},
+        LineEndCase{"CrAtEnd15NoLf", k15 + "\r", {k15}},
+        LineEndCase{"CrAtLastByteOfBlock", k15 + "\r" + k15 + "\n", {k15, k15}},
+        LineEndCase{"LineExactly16", std::string(16, '5') + "\r\n" + std::string(16, '6'),
+                    {std::string(16, '5'), std::string(16, '6')}},
+        LineEndCase{"LongLinesOverManyBlocks", k100 + "\r\n" + k100 + k100 + "\n" + k100,
+                    {k100, k100 + k100, k100}},
+        LineEndCase{"NulInSecondBlock", k31 + "\0"s + k31 + "\r\n", {k31}},
+        LineEndCase{"NulAt16", std::string(15, '1') + "\r" + "\0\n"s + "x", {std::string(15, '1')}}),
+    [](const ::testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.name); });
+
+// The line index keeps starts in blocks of 1024 lines, as 16-bit deltas when
+// a block spans at most 64 KiB and as full offsets otherwise. Each case is a
+// list of (count, line length) runs around those limits.
+struct BlockCase {
+  const char* name;
+  std::vector<std::pair<int, std::size_t>> runs;
+  const char* lineEnd;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
+class LineIndexBlocks : public TempFolder, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(LineIndexBlocks, EveryLineComesBackWhole) {
+  const BlockCase& c = GetParam();
+  std::string text;
+  int serial = 0;
+  for (const auto& [count, length] : c.runs) {
+    for (int i = 0; i < count; ++i, ++serial) {
+      // Each line is told apart by its number, padded to its length.
+      std::string line = std::to_string(serial);
+      line.resize(std::max(length, line.size()), static_cast<char>('a' + serial % 26));
+      line.resize(length);
+      text += line;
+      text += c.lineEnd;
+    }
+  }
+  LineList list;
+  list.load(writeFile("blocks.txt", text));
+  const Lines expected = referenceSplit(text);
+  ASSERT_EQ(list.count(), static_cast<std::int32_t>(expected.size()));
+  for (std::int32_t i = 0; i < list.count(); ++i) {
+    ASSERT_EQ(list.entry(i), expected[static_cast<std::size_t>(i)]) << "line " << i;
+  }
+}
+
+// A span of 65535 bytes from a block's first start to its last: 1022 lines of
+// 2 bytes and one more line; its length sets the span.
+constexpr std::size_t kFillTo64K = 65535 - 1022 * 2;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineIndexBlocks,
+    ::testing::Values(
+        BlockCase{"Lines1023", {{1023, 5}}, "\r\n"},
+        BlockCase{"Lines1024", {{1024, 5}}, "\r\n"},
+        BlockCase{"Lines1025", {{1025, 5}}, "\n"},
+        BlockCase{"Lines2047", {{2047, 0}}, "\r"},
+        BlockCase{"Lines2048", {{2048, 1}}, "\r\n"},
+        BlockCase{"Lines2049", {{2049, 3}}, "\n"},
+        BlockCase{"BlockSpanExactly65535", {{1022, 1}, {1, kFillTo64K - 1}, {1, 1}, {1500, 4}}, "\n"},
+        BlockCase{"BlockSpan65536", {{1022, 1}, {1, kFillTo64K}, {1, 1}, {1500, 4}}, "\n"},
+        BlockCase{"BlockSpan65536CrLf", {{1022, 0}, {1, kFillTo64K - 1}, {1, 1}, {1500, 4}}, "\r\n"},
+        BlockCase{"LongLineFirst", {{1, 100000}, {3000, 11}}, "\r\n"},
+        BlockCase{"LongLineInTheMiddleOfABlock", {{500, 11}, {1, 70000}, {2500, 11}}, "\r\n"},
+        BlockCase{"LongLineLastOfABlock", {{1023, 11}, {1, 70000}, {2000, 11}}, "\r\n"},
+        BlockCase{"LongLineEndsABlockSpan", {{1022, 11}, {1, 70000}, {2000, 11}}, "\r\n"},
+        BlockCase{"LongLineFirstOfSecondBlock", {{1024, 11}, {1, 70000}, {2000, 11}}, "\r\n"},
+        BlockCase{"LongLineEndsTheFile", {{3000, 11}, {1, 70000}}, "\r\n"},
+        BlockCase{"OnlyLongLines", {{5, 70000}}, "\r\n"},
+        BlockCase{"WideThenNarrowThenWide", {{1024, 100}, {1024, 11}, {1024, 100}, {10, 11}}, "\n"}),
+    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
+class LineListFile : public TempFolder {};
+
+TEST_F(LineListFile, RandomTextsMatchTheReferenceSplitter) {
+  // Few distinct bytes, so that line ends, NULs and their neighbours are dense
+  // and fall on every offset of the 16-byte blocks.
+  static const char alphabet[] = {'1', 'a', ' ', '\t', '\r', '\n', '\0'};
+  std::mt19937 random(20240611);
+  const std::string p = path("random.txt");
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t length = round < 2000 ? random() % 70 : random() % 400;
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      // Make NUL rare in half of the rounds, so that long texts are split too.
+      text += alphabet[random() % (round % 2 == 0 ? 7 : 6)];
+    }
+    writeFile("random.txt", text);
+    LineList list;
+    list.load(p);
+    ASSERT_EQ(visibleLines(entriesOf(list)), visibleLines(referenceSplit(text)))
+        << "round " << round << ", text: " << visible(text);
+  }
+}
+
+TEST_F(LineListFile, LargeFileOfManyBlocks) {
+  std::mt19937 random(7);
+  std::string text;
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string line(random() % 40, 'x');
+    for (char& c : line) c = static_cast<char>('0' + random() % 10);
+    text += line;
+    text += ends[random() % 3];
+  }
+  LineList list;
+  list.load(writeFile("big.txt", text));
+  EXPECT_EQ(entriesOf(list), referenceSplit(text));
+}
+
+TEST_F(LineListFile, ReadsAPipeOfUnknownLength) {
+  // A pipe has no size to read into at once, so the reader must grow its buffer.
+  const std::string fifo = path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += std::to_string(13800000000LL + i) + "\r\n";
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  LineList list;
+  list.load(fifo);
+  writer.join();
+  ASSERT_EQ(list.count(), 30000);
+  EXPECT_EQ(list.entry(0), "13800000000");
+  EXPECT_EQ(list.entry(29999), "13800029999");
+}
+
+TEST_F(LineListFile, LoadReplacesEarlierContent) {
+  LineList list;
+  list.load(writeFile("a.txt", "1\r\n2\r\n3\r\n"));
+  list.load(writeFile("b.txt", "4\r\n"));
+  EXPECT_EQ(entriesOf(list), Lines{"4"});
+  list.load(writeFile("c.txt", ""));
+  EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(LineListFile, IndexOutsideTheListIsAnError) {
+  LineList list;
+  list.load(writeFile("n.txt", "1\r\n2\r\n"));
+  for (const std::int32_t i : {-1, 2, 3}) {
+    try {
+      (void)list.entry(i);
+      ADD_FAILURE() << "entry(" << i << ") did not throw";
+    } catch (const EngineError& e) {
+      EXPECT_STREQ(e.what(), ("List index out of bounds (" + std::to_string(i) + ")").c_str());
+    }
+  }
+  EXPECT_EQ(list.entry(1), "2");
+  LineList empty;
+  EXPECT_THROW((void)empty.entry(0), EngineError);
+}
+
+}  // namespace
+}  // namespace tarvex::test

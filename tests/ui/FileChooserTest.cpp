@@ -1,0 +1,144 @@
+// The file dialogs and the two choosers: the dialogs' titles, filter,
+// suffix and options; a chooser accepted with an existing file or a new
+// name, and cancelled; each dialog showing the name chosen last in it; the
+// save dialog replacing a file without asking.
+
+#include <memory>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "DialogDriver.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+QLineEdit* nameField(QWidget* dialog) { return dialog->findChild<QLineEdit*>("fileNameEdit"); }
+
+}  // namespace
+
+class FileChooserTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    QVERIFY(dir.isValid());
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  }
+  void cleanup() { form.reset(); }
+
+  void dialogs_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("save");
+    QTest::newRow("numbers file") << "OpenDialog1" << "打开待处理号码文件" << false;
+    QTest::newRow("segment file") << "OpenDialog2" << "打开错误的号码文件" << false;
+    QTest::newRow("output file") << "SaveDialog1" << "处理后数据保存为" << true;
+  }
+
+  void dialogs() {
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(bool, save);
+    auto* d = form->findChild<QFileDialog*>(name);
+    QVERIFY(d != nullptr);
+    QCOMPARE(d->windowTitle(), title);
+    QCOMPARE(d->acceptMode(), save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    QCOMPARE(d->fileMode(), QFileDialog::AnyFile);  // names that do not exist are fine
+    QCOMPARE(d->nameFilters(), QStringList{QStringLiteral("TextFiles(*.txt)")});
+    QCOMPARE(d->defaultSuffix(), QStringLiteral("txt"));
+    QVERIFY(d->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(d->testOption(QFileDialog::DontConfirmOverwrite), save);
+    QCOMPARE(d->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(d->parentWidget(), form.get());
+    QVERIFY(!d->isVisible());
+  }
+
+  void choosers_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("numbers") << "SpeedButton2" << "OpenDialog1" << "Edit1";
+    QTest::newRow("segments") << "SpeedButton3" << "OpenDialog2" << "Edit2";
+  }
+
+  void choosers() {
+    QFETCH(QString, button);
+    QFETCH(QString, dialog);
+    QFETCH(QString, field);
+    auto* b = form->findChild<QToolButton*>(button);
+    auto* d = form->findChild<QFileDialog*>(dialog);
+    auto* edit = form->findChild<QLineEdit*>(field);
+    QVERIFY(b && d && edit);
+
+    // An existing file.
+    const QString existing = dir.filePath(QStringLiteral("号码 1.txt"));
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(choose(b, d, existing), QString());
+    QCOMPARE(edit->text(), existing);
+
+    // Reopened, it shows that name; a new name without extension gets ".txt".
+    QString shownName;
+    QString shownDir;
+    const QString fresh = dir.filePath(QStringLiteral("新的号码"));
+    QCOMPARE(choose(b, d, fresh, &shownName, &shownDir), QString());
+    QCOMPARE(shownName, QStringLiteral("号码 1.txt"));
+    QCOMPARE(shownDir, dir.path());
+    QCOMPARE(edit->text(), fresh + QStringLiteral(".txt"));
+
+    // Cancelled after typing: the field and the remembered name stay.
+    edit->setText(QStringLiteral("typed by hand"));
+    QCOMPARE(choose(b, d, dir.filePath(QStringLiteral("other.txt")), nullptr, nullptr, true), QString());
+    QCOMPARE(edit->text(), QStringLiteral("typed by hand"));
+    QCOMPARE(choose(b, d, QString(), &shownName, &shownDir, true), QString());
+    QCOMPARE(shownName, QStringLiteral("新的号码.txt"));
+    QCOMPARE(edit->text(), QStringLiteral("typed by hand"));
+  }
+
+  void saveDialogReplacesWithoutAsking() {
+    const QString existing = dir.filePath(QStringLiteral("out.txt"));
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    DialogDriver driver;
+    driver.whenShown([this] { return form->SaveDialog1; }, [&](QWidget* d) {
+      nameField(d)->setText(existing);
+      QTest::keyClick(nameField(d), Qt::Key_Return);
+    });
+    QCOMPARE(form->runFileDialog(form->SaveDialog1), existing);
+    QCOMPARE(driver.leftOpen, QStringList());
+  }
+
+ private:
+  // Clicks the chooser button and answers its dialog: types `typed` into
+  // the name field (unless empty) and presses Return, or Escape to cancel.
+  // Reports the name and folder the dialog opened with. Returns the titles
+  // of any window left open (empty when all went as expected).
+  QString choose(QToolButton* button, QFileDialog* dialog, const QString& typed,
+                 QString* shownName = nullptr, QString* shownDir = nullptr, bool cancel = false) {
+    DialogDriver driver;
+    driver.whenShown([dialog] { return dialog; }, [&](QWidget*) {
+      QLineEdit* name = nameField(dialog);
+      if (shownName) *shownName = name->text();
+      if (shownDir) *shownDir = dialog->directory().absolutePath();
+      if (!typed.isEmpty()) name->setText(typed);
+      QTest::keyClick(name, cancel ? Qt::Key_Escape : Qt::Key_Return);
+    });
+    button->click();
+    return driver.leftOpen.join(QLatin1Char(','));
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<TForm1> form;
+};
+
+QTEST_MAIN(FileChooserTest)
+#include "FileChooserTest.moc"

@@ -1,0 +1,71 @@
+#!/bin/sh
+# Smoke test of the real program: starts a private Xvfb, runs tarvex in it,
+# finds the window by its title, checks its size, saves a screenshot into
+# the build folder, asks the window to close and requires the program to
+# end by itself with exit code 0.
+# Usage: smoke.sh TARVEX CLOSE-X11-WINDOW OUTPUT-DIR
+set -eu
+tarvex=$1
+close_window=$2
+outdir=$3
+
+fail() { echo "smoke: $*" >&2; exit 1; }
+
+# A free display number: no lock file and no socket.
+n=91
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
+  n=$((n + 1))
+  [ "$n" -lt 200 ] || fail "no free X display number"
+done
+export DISPLAY=":$n"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM || true
+
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$outdir/smoke-xvfb.log" 2>&1 &
+xvfb_pid=$!
+i=0
+until xdpyinfo >/dev/null 2>&1; do
+  i=$((i + 1))
+  [ "$i" -lt 100 ] || fail "Xvfb did not start on $DISPLAY"
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb exited (see $outdir/smoke-xvfb.log)"
+  sleep 0.1
+done
+
+"$tarvex" >"$outdir/smoke-tarvex.log" 2>&1 &
+app_pid=$!
+
+# Qt also keeps unmapped helper windows named after the program; the main
+# window is the one whose title is the caption.
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^『Tarvex』V2\.0$' | head -n 1) ||
+  fail "no window titled 『Tarvex』V2.0 appeared"
+[ -n "$window" ] || fail "no window titled 『Tarvex』V2.0 appeared"
+
+# No window manager runs, so there is no frame: the size is the client area
+# that matches the outer 662 x 457.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 654 ] && [ "$HEIGHT" = 430 ] || fail "window is ${WIDTH}x${HEIGHT}, expected 654x430"
+# Centred on the 1024 x 768 screen.
+[ "$X" = 185 ] && [ "$Y" = 169 ] || fail "window is at $X,$Y, expected 185,169 (centred)"
+
+sleep 1  # let the first paint land before the picture is taken
+import -window root "$outdir/tarvex-smoke.png" || fail "screenshot failed"
+
+"$close_window" "$window" || fail "could not send the close request"
+i=0
+while kill -0 "$app_pid" 2>/dev/null; do
+  i=$((i + 1))
+  [ "$i" -lt 100 ] || fail "tarvex did not end within 10 s of the close request"
+  sleep 0.1
+done
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "tarvex exited with $status (see $outdir/smoke-tarvex.log)"
+echo "smoke: window 654x430 at $X,$Y, screenshot $outdir/tarvex-smoke.png, clean exit"

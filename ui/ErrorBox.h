@@ -1,0 +1,53 @@
+#pragma once
+// The error display of the window's thread. Every handler of the window is
+// entered through guarded(): an error thrown inside ends the handler and is
+// shown in a critical message box captioned "Tarvex" with one OK button, so
+// no exception ever crosses Qt's event loop and the window stays usable.
+// Error texts are 8-bit strings in the locale's encoding (the engine's paths
+// are bytes), turned into display text with QString::fromLocal8Bit.
+// Window thread only.
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+#include <QByteArray>
+#include <QString>
+
+class QWidget;
+
+namespace tarvex::ui {
+
+// The application title: the task bar's text and the error boxes' caption.
+inline constexpr char kApplicationTitle[] = "Tarvex";
+
+// The text with a full stop added, unless it is empty or already ends in a
+// byte whose code is that of "." or below (a control character, a blank,
+// or one of !"#$%&'()*+,-.). Bytes, not characters: a multibyte character
+// at the end always gets the full stop.
+QByteArray withFullStop(const QByteArray& text);
+
+// How an error is shown. The standard one is a modal QMessageBox::critical;
+// tests put a recorder in its place so they never block on a box.
+using ErrorDisplay = std::function<void(QWidget* parent, const QString& text)>;
+
+// Installs a display and returns the previous one; an empty function brings
+// back the standard message box.
+ErrorDisplay setErrorDisplay(ErrorDisplay display);
+
+// Shows an error's 8-bit text, full-stop rule applied, through the display.
+void showError(QWidget* parent, const char* what);
+
+// Runs handler; an error it throws ends it and is shown above parent.
+// EngineError is a std::exception, so one catch serves the engine's fixed
+// texts and any other standard error alike.
+template <class Handler>
+void guarded(QWidget* parent, Handler&& handler) {
+  try {
+    std::forward<Handler>(handler)();
+  } catch (const std::exception& error) {
+    showError(parent, error.what());
+  }
+}
+
+}  // namespace tarvex::ui

@@ -1,0 +1,42 @@
+#pragma once
+// PanelStatusBar: a status bar of fixed-width text panels with a size grip,
+// like a form designer's status bar with status panels. Panel i spans from
+// the right edge of panel i-1 (0 for the first) to its own right edge; the
+// last panel runs to the bar's right edge and grows with it. Each panel is
+// a sunken QLabel addressed by its index. Window thread only.
+
+#include <QList>
+#include <QStatusBar>
+#include <QString>
+
+class QLabel;
+
+namespace tarvex::ui {
+
+class PanelStatusBar : public QStatusBar {
+  Q_OBJECT
+
+ public:
+  explicit PanelStatusBar(QWidget* parent = nullptr);
+
+  // Replaces the panels: one per right edge, plus the last, stretching one.
+  void setPanelEdges(const QList<int>& rightEdges);
+
+  int panelCount() const { return static_cast<int>(panels_.size()); }
+  // The panel's label; nullptr outside 0 .. panelCount()-1.
+  QLabel* panel(int index) const;
+  // Setting or reading a panel that does not exist does nothing / gives "".
+  void setPanelText(int index, const QString& text);
+  QString panelText(int index) const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void layoutPanels();
+
+  QList<int> rightEdges_;
+  QList<QLabel*> panels_;
+};
+
+}  // namespace tarvex::ui

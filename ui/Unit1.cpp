@@ -1,0 +1,152 @@
+#include "ui/Unit1.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QFont>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+#include "ui/FlatSkin.h"
+#include "ui/LocalPathDrop.h"
+#include "ui/ProgramIcon.h"
+#include "ui/RightAnchor.h"
+
+namespace {
+
+using tarvex::ui::picturePath;
+
+// The client width the form is laid out for; the path fields keep the
+// right margin they have at this width.
+constexpr int kDesignWidth = 654;
+// Right edges of the status panels; a seventh panel runs to the bar's end.
+const QList<int> kStatusPanelEdges = {80, 140, 220, 280, 360, 420};
+const char* const kLastChosenProperty = "lastChosenFile";
+
+QFileDialog* makeFileDialog(QWidget* parent, const char* name, const QString& title,
+                            QFileDialog::AcceptMode mode) {
+  auto* dialog = new QFileDialog(parent, title);
+  dialog->setObjectName(QString::fromLatin1(name));
+  // Qt's own dialog: the same on every desktop, and tests can answer it.
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(mode);
+  // Open dialogs take a name that does not exist yet, too.
+  dialog->setFileMode(QFileDialog::AnyFile);
+  if (mode == QFileDialog::AcceptSave) dialog->setOption(QFileDialog::DontConfirmOverwrite);
+  dialog->setNameFilter(QStringLiteral("TextFiles(*.txt)"));
+  dialog->setDefaultSuffix(QStringLiteral("txt"));
+  dialog->setWindowModality(Qt::ApplicationModal);
+  return dialog;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  setupUi(this);
+
+  // "宋体" at 12 pixels, or the nearest CJK face installed.
+  QFont font = this->font();
+  font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                    QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+  font.setPixelSize(12);
+  setFont(font);
+  setWindowIcon(tarvex::ui::programIcon());
+
+  Button1->hide();
+  for (QLineEdit* edit : {Edit1, Edit2}) {
+    tarvex::ui::anchorRight(edit, kDesignWidth - edit->geometry().right() - 1);
+    tarvex::ui::acceptLocalPathDrops(edit);
+  }
+
+  StatusBar1->setPanelEdges(kStatusPanelEdges);
+  StatusBar1->setPanelText(0, QStringLiteral("待处理总数："));
+  StatusBar1->setPanelText(2, QStringLiteral("号码段总数："));
+  StatusBar1->setPanelText(4, QStringLiteral("符合条件数："));
+
+  const QColor light = palette().color(QPalette::Light);
+  SpeedButton1->setIcon(tarvex::ui::speedButtonIcon(picturePath(QStringLiteral("start")),
+                                                    picturePath(QStringLiteral("start-disabled")), light));
+  SpeedButton4->setIcon(tarvex::ui::speedButtonIcon(picturePath(QStringLiteral("stop")),
+                                                    picturePath(QStringLiteral("stop-disabled")), light));
+  SpeedButton6->setIcon(tarvex::ui::speedButtonIcon(picturePath(QStringLiteral("home")),
+                                                    picturePath(QStringLiteral("home-disabled")), light));
+  for (QToolButton* button : {SpeedButton1, SpeedButton4, SpeedButton6}) button->setIconSize(QSize(16, 16));
+  tarvex::ui::applyFlatSkin(ClientArea);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(1000);
+
+  OpenDialog1 = makeFileDialog(this, "OpenDialog1", QStringLiteral("打开待处理号码文件"),
+                               QFileDialog::AcceptOpen);
+  OpenDialog2 = makeFileDialog(this, "OpenDialog2", QStringLiteral("打开错误的号码文件"),
+                               QFileDialog::AcceptOpen);
+  SaveDialog1 = makeFileDialog(this, "SaveDialog1", QStringLiteral("处理后数据保存为"),
+                               QFileDialog::AcceptSave);
+
+  Edit1->setFocus();  // the first field in Tab order has the focus on show
+  bindHandlers();
+  FormCreate();
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::FormCreate() {
+  NumberList = std::make_unique<tarvex::LineList>();
+  SegmentList = std::make_unique<tarvex::SegmentSet>();
+  ResultList = std::make_unique<tarvex::KeptLines>();
+  setWindowTitle(QStringLiteral("『Tarvex』V2.0"));
+}
+
+void TForm1::FormDestroy() {
+  NumberList.reset();
+  SegmentList.reset();
+  ResultList.reset();
+}
+
+void TForm1::bindHandlers() {
+  const auto bind = [this](QAbstractButton* button, void (TForm1::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler] { handle([this, handler] { (this->*handler)(); }); });
+  };
+  bind(SpeedButton1, &TForm1::SpeedButton1Click);
+  bind(SpeedButton4, &TForm1::SpeedButton4Click);
+  bind(SpeedButton6, &TForm1::SpeedButton4Click);
+  bind(SpeedButton2, &TForm1::SpeedButton2Click);
+  bind(SpeedButton3, &TForm1::SpeedButton3Click);
+  connect(Timer1, &QTimer::timeout, this, [this] { handle([this] { Timer1Timer(); }); });
+}
+
+QString TForm1::runFileDialog(QFileDialog* dialog) {
+  const QString last = dialog->property(kLastChosenProperty).toString();
+  // Shows the last choice again, and drops whatever a cancelled visit typed.
+  dialog->selectFile(last);
+  if (dialog->exec() != QDialog::Accepted) return {};
+  const QString chosen = dialog->selectedFiles().value(0);
+  if (!chosen.isEmpty()) dialog->setProperty(kLastChosenProperty, chosen);
+  return chosen;
+}
+
+void TForm1::SpeedButton2Click() {
+  const QString path = runFileDialog(OpenDialog1);
+  if (!path.isEmpty()) Edit1->setText(QDir::toNativeSeparators(path));
+}
+
+void TForm1::SpeedButton3Click() {
+  const QString path = runFileDialog(OpenDialog2);
+  if (!path.isEmpty()) Edit2->setText(QDir::toNativeSeparators(path));
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  // Centred on the desktop the first time it is shown, before it is mapped.
+  if (!placed_ && !event->spontaneous()) {
+    placed_ = true;
+    if (const QScreen* screen = this->screen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+  QMainWindow::showEvent(event);
+}

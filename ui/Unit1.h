@@ -1,0 +1,85 @@
+#pragma once
+// TForm1: Tarvex's one window (Form1). It holds every control under its
+// designer name (the Ui::TForm1 members: Edit1, Memo1, SpeedButton1, ...),
+// the three lists, the progress timer Timer1 and the file dialogs.
+//
+// Lifetime: FormCreate (from the constructor) creates NumberList,
+// SegmentList and ResultList; FormDestroy (from the destructor) releases
+// them in that order. While a run is in progress the lists belong to its
+// worker and the window does not touch them.
+//
+// Every click and tick handler is entered through the error guard
+// (ErrorBox.h). Window thread only, except Button1Click, which the worker
+// calls.
+
+#include <memory>
+#include <utility>
+
+#include <QMainWindow>
+#include <QString>
+
+#include "engine/KeptLines.h"
+#include "engine/LineList.h"
+#include "engine/SegmentSet.h"
+#include "ui/ErrorBox.h"
+#include "ui_Unit1.h"
+
+class QFileDialog;
+class QShowEvent;
+class QTimer;
+
+class TForm1 : public QMainWindow, public Ui::TForm1 {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The lists of the window's unit.
+  std::unique_ptr<tarvex::LineList> NumberList;
+  std::unique_ptr<tarvex::SegmentSet> SegmentList;
+  std::unique_ptr<tarvex::KeptLines> ResultList;
+
+  // Periodic, 1000 ms, disabled at start; its tick is Timer1Timer.
+  QTimer* Timer1 = nullptr;
+  // One dialog object each, so each remembers the name chosen in it.
+  QFileDialog* OpenDialog1 = nullptr;
+  QFileDialog* OpenDialog2 = nullptr;
+  QFileDialog* SaveDialog1 = nullptr;
+
+  void FormCreate();
+  void FormDestroy();
+
+  // Shows the dialog modally with the name chosen last in it filled in.
+  // Returns the chosen full path, or an empty string when cancelled (the
+  // remembered name then stays as it was).
+  QString runFileDialog(QFileDialog* dialog);
+
+  // Runs a handler through the error guard, with this window as the
+  // error box's parent.
+  template <class Handler>
+  void handle(Handler&& handler) {
+    tarvex::ui::guarded(this, std::forward<Handler>(handler));
+  }
+
+ public slots:
+  // The file choosers.
+  void SpeedButton2Click();
+  void SpeedButton3Click();
+
+  // Run control: the start sequence, the stop command (also bound to
+  // SpeedButton6), the progress tick and the filter run that the worker
+  // calls. Their bodies live in Unit1RunHandlers.cpp.
+  void SpeedButton1Click();
+  void SpeedButton4Click();
+  void Timer1Timer();
+  void Button1Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void bindHandlers();
+
+  bool placed_ = false;
+};

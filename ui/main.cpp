@@ -1,0 +1,30 @@
+// The program: checks for a display, names itself "Tarvex", shows Form1 and
+// runs the event loop until the window is closed.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+
+#include "ui/DisplayCheck.h"
+#include "ui/ErrorBox.h"
+#include "ui/ProgramIcon.h"
+#include "ui/Unit1.h"
+
+int main(int argc, char* argv[]) {
+  const std::string platform =
+      tarvex::ui::chosenPlatform(argc, argv, std::getenv("QT_QPA_PLATFORM"));
+  if (!tarvex::ui::displayAvailable(platform, std::getenv("DISPLAY"),
+                                    std::getenv("WAYLAND_DISPLAY"))) {
+    std::fputs("tarvex: no display available (set DISPLAY or use -platform offscreen)\n", stderr);
+    return EXIT_FAILURE;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromLatin1(tarvex::ui::kApplicationTitle));
+  QApplication::setWindowIcon(tarvex::ui::programIcon());
+
+  TForm1 Form1;
+  Form1.show();
+  return app.exec();
+}
