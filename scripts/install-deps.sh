@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libqt6svg6 libx11-dev
+  libqt6svg6 libx11-dev qt6-translations-l10n
   xvfb xauth xdotool x11-utils imagemagick
   fonts-noto-cjk
   locales

@@ -90,7 +90,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+  stopWorker();
+  FormDestroy();
+}
 
 void TForm1::FormCreate() {
   NumberList = std::make_unique<tarvex::LineList>();

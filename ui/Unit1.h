@@ -12,7 +12,10 @@
 // (ErrorBox.h). Window thread only, except Button1Click, which the worker
 // calls.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <QMainWindow>
@@ -21,6 +24,7 @@
 #include "engine/KeptLines.h"
 #include "engine/LineList.h"
 #include "engine/SegmentSet.h"
+#include "run/sendmsgthread.h"
 #include "ui/ErrorBox.h"
 #include "ui_Unit1.h"
 
@@ -39,6 +43,17 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   std::unique_ptr<tarvex::LineList> NumberList;
   std::unique_ptr<tarvex::SegmentSet> SegmentList;
   std::unique_ptr<tarvex::KeptLines> ResultList;
+
+  // Run state shared with the worker: the run writes ProcessedCount, the
+  // progress tick reads it; the stop command sets StopRequested, the run
+  // reads it before each line and clears it when it starts.
+  std::atomic<std::int32_t> ProcessedCount{0};
+  std::atomic<bool> StopRequested{false};
+  // The output file of the run in progress (8-bit path); set by the start
+  // sequence before the worker starts, read by the worker when it saves.
+  std::string OutputPath;
+  // The worker of the run in progress; nullptr while idle.
+  sendmsgthread* WorkerThread = nullptr;
 
   // Periodic, 1000 ms, disabled at start; its tick is Timer1Timer.
   QTimer* Timer1 = nullptr;
@@ -80,6 +95,17 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
  private:
   void bindHandlers();
+
+  // Completion of a run on the window's thread: the worker hands it over
+  // by a queued call, either finished (output saved) or failed with the
+  // error's text.
+  void runCompleted();
+  void runFailed(const QByteArray& text);
+  // Releases the finished worker; the run then no longer owns the lists.
+  void releaseWorker();
+  // Ends a run that is still going (window closing): asks it to stop and
+  // waits for it, so that nothing it uses goes away under it.
+  void stopWorker();
 
   bool placed_ = false;
 };

@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "ui/DisplayCheck.h"
 #include "ui/ErrorBox.h"
@@ -23,6 +26,13 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(tarvex::ui::kApplicationTitle));
   QApplication::setWindowIcon(tarvex::ui::programIcon());
+  // The window speaks Simplified Chinese whatever the system's language, so
+  // Qt's own texts (file dialogs, the OK button) do too where installed.
+  QTranslator qtTexts;
+  if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                   QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&qtTexts);
+  }
 
   TForm1 Form1;
   Form1.show();
