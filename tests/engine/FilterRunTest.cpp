@@ -11,12 +11,10 @@
 #include "TempFolder.h"
 #include "engine/EngineError.h"
 #include "engine/FilterRun.h"
-#include "engine/ListFile.h"
 
 namespace tarvex::test {
 namespace {
 
-using namespace std::string_literals;
 using Lines = std::vector<std::string>;
 
 struct RunCase {
@@ -276,7 +274,7 @@ TEST_F(FilterRun, StopInTheMiddleKeepsExactlyTheMatchesSoFar) {
       }
       finished = true;
     });
-    const std::int32_t threshold = 1000 + attempt;
+    const std::int32_t threshold = 150000 + attempt;
     while (!finished.load() && processed.load(std::memory_order_relaxed) <= threshold) {
     }
     stop = true;

@@ -192,19 +192,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 class LineListFile : public TempFolder {};
 
-TEST_F(LineListFile, RandomTextsMatchTheReferenceSplitter) {
-  // Few distinct bytes, so that line ends, NULs and their neighbours are dense
-  // and fall on every offset of the 16-byte blocks.
+// Few distinct bytes, so that line ends, NULs and their neighbours are dense
+// and fall on every offset of the 16-byte blocks.
+std::string randomText(std::mt19937& random, int round) {
   static const char alphabet[] = {'1', 'a', ' ', '\t', '\r', '\n', '\0'};
+  const std::size_t length = round % 4 != 3 ? random() % 70 : random() % 400;
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) {
+    // No NUL in half of the rounds, so that long texts are split to their end.
+    text += alphabet[random() % (round % 2 == 0 ? 7 : 6)];
+  }
+  return text;
+}
+
+TEST(LineSplitter, RandomTextsMatchTheReferenceSplitter) {
   std::mt19937 random(20240611);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = randomText(random, round);
+    std::string buffer = text + '#';  // the one writable byte after the text
+    const std::size_t size = LineSplitter::normalize(buffer.data(), text.size());
+    const LineIndex index = LineSplitter::split(buffer.data(), size, LineList::kMaxLines, "random");
+    Lines lines;
+    for (std::int64_t i = 0; i < index.count(); ++i) lines.emplace_back(index.line(buffer.data(), i));
+    ASSERT_EQ(visibleLines(lines), visibleLines(referenceSplit(text)))
+        << "round " << round << ", text: " << visible(text);
+  }
+}
+
+TEST_F(LineListFile, RandomFilesMatchTheReferenceSplitter) {
+  std::mt19937 random(77);
   const std::string p = path("random.txt");
-  for (int round = 0; round < 3000; ++round) {
-    const std::size_t length = round < 2000 ? random() % 70 : random() % 400;
-    std::string text;
-    for (std::size_t i = 0; i < length; ++i) {
-      // Make NUL rare in half of the rounds, so that long texts are split too.
-      text += alphabet[random() % (round % 2 == 0 ? 7 : 6)];
-    }
+  for (int round = 0; round < 400; ++round) {
+    const std::string text = randomText(random, round);
     writeFile("random.txt", text);
     LineList list;
     list.load(p);

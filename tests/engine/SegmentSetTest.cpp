@@ -136,7 +136,9 @@ TEST_F(SegmentSetTest, IndexOutsideTheSetIsAnError) {
 // order gives, including which of several equal case variants stays.
 TEST_F(SegmentSetTest, LoadEqualsInsertingOneByOne) {
   const std::vector<std::string> pieces = {"1", "13", "138", "1381503", "139", "a", "A", "b", "B",
-                                           "ab", "AB", "Ab", " ", "\t", "",  "x1", "X1", "9"};
+                                           "ab", "AB", "Ab", " ", "\t", "",  "x1", "X1", "9",
+                                           // bytes that are no UTF-8, and some that fold
+                                           "\x80", "\x81", "\xb2\xe2", "\xc0", "\xe0"};
   std::mt19937 random(42);
   for (const bool chinese : {false, true}) {
     if (chinese && !chineseLocale()) continue;
