@@ -1,0 +1,69 @@
+#pragma once
+// RunDriver: works a TForm1's run control as a user would. start() clicks a
+// start button and answers SaveDialog1 from inside its exec() loop; the
+// click returns when the start sequence has ended, so a run it started is
+// still in progress then (its completion is queued to this thread and only
+// arrives once the test lets the event loop run). waitUntilIdle() does that
+// until the finished worker has been released.
+// Window thread only.
+
+#include <memory>
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include "DialogDriver.h"
+#include "ui/Unit1.h"
+
+class RunDriver {
+ public:
+  explicit RunDriver(TForm1& form) : form_(form) {}
+
+  // Clicks `button` (the start button unless given) expecting SaveDialog1,
+  // and accepts it with `output`, or cancels it when output is empty.
+  // Returns "" when that went as expected, otherwise what went wrong.
+  QString start(const QString& output, QAbstractButton* button = nullptr) {
+    DialogDriver driver;
+    // Captured by value: if the dialog never shows, the driver's poll
+    // outlives this call and must not reach into it.
+    auto answered = std::make_shared<bool>(false);
+    QPointer<QFileDialog> dialog = form_.SaveDialog1;
+    driver.whenShown([dialog]() -> QWidget* { return dialog.data(); },
+                     [answered, output](QWidget* shown) {
+                       auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                       if (!output.isEmpty()) name->setText(output);
+                       QTest::keyClick(name, output.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
+                       *answered = true;
+                     });
+    (button != nullptr ? button : form_.SpeedButton1)->click();
+    QStringList problems;
+    if (!*answered) problems << QStringLiteral("SaveDialog1 was not shown");
+    if (!driver.leftOpen.isEmpty()) problems << QStringLiteral("left open: ") + driver.leftOpen.join(u',');
+    return problems.join(QStringLiteral("; "));
+  }
+
+  // Clicks the start button expecting no window at all. Returns "" when
+  // none showed, otherwise the titles of those that did (the driver's
+  // watchdog closes them).
+  QString startWithoutDialog() {
+    DialogDriver driver;
+    form_.SpeedButton1->click();
+    return driver.leftOpen.join(u',');
+  }
+
+  bool running() const { return form_.WorkerThread != nullptr; }
+
+  // Lets the event loop run until the run's completion has released its
+  // worker; false on timeout.
+  bool waitUntilIdle(int timeoutMs = 60000) {
+    return QTest::qWaitFor([this] { return !running(); }, timeoutMs);
+  }
+
+ private:
+  TForm1& form_;
+};

@@ -1,0 +1,199 @@
+// Failures: a run that fails on its worker (no segments, an output file
+// that cannot be created, a full disk) ends with the error box and leaves
+// the window ready for the next run; a list file held by a writer stops the
+// start sequence before the timer and the worker.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "ErrorRecorder.h"
+#include "RunDriver.h"
+#include "TestFiles.h"
+#include "ui/PanelStatusBar.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+const QByteArray kNumbers = "13815030001\r\n13915030002\r\n13700000003\r\n";
+const QByteArray kKept = "13815030001\r\n13915030002\r\n";
+const QString kDefaultSegments = QStringLiteral("1381503\n1391503");
+
+// Holds a write lock on the whole file, as a program writing it would.
+class WriterLock {
+ public:
+  explicit WriterLock(const QString& path) : fd_(::open(QFile::encodeName(path).constData(), O_RDWR)) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+  }
+  ~WriterLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WriterLock(const WriterLock&) = delete;
+  WriterLock& operator=(const WriterLock&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+}  // namespace
+
+class RunFailureTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir.emplace();
+    QVERIFY(dir->isValid());
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    run.emplace(*form);
+    errors.emplace();
+  }
+
+  void cleanup() {
+    errors.reset();
+    run.reset();
+    form.reset();
+    dir.reset();
+  }
+
+  void failedRunEndsWithErrorBox_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("no segments") << QStringLiteral("no segments");
+    QTest::newRow("output folder missing") << QStringLiteral("output folder missing");
+    QTest::newRow("disk full") << QStringLiteral("disk full");
+  }
+
+  void failedRunEndsWithErrorBox() {
+    QFETCH(QString, failure);
+
+    // A good run first, so the match count has something to keep.
+    const QString numbers = path("numbers.txt");
+    QVERIFY(writeBytes(numbers, kNumbers));
+    form->Edit1->setText(numbers);
+    QCOMPARE(run->start(path("first.txt")), QString());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("2"));
+
+    QString output = path("second.txt");
+    QString error;
+    if (failure == QLatin1String("no segments")) {
+      const QString segments = path("empty segments.txt");
+      QVERIFY(writeBytes(segments, ""));
+      form->Edit2->setText(segments);
+      form->Memo1->clear();
+      error = QStringLiteral("List index out of bounds (0)");
+    } else if (failure == QLatin1String("output folder missing")) {
+      output = path("no such folder/second.txt");
+      error = QStringLiteral("Cannot create file %1.").arg(output);
+    } else {
+      output = path("full.txt");
+      QVERIFY(QFile::link(QStringLiteral("/dev/full"), output));
+      error = QStringLiteral("Stream write error.");
+    }
+    // Where an earlier tick could have left the bar.
+    form->ProgressBar1->setValue(1);
+
+    QCOMPARE(run->start(output), QString());
+    QVERIFY(run->running());
+    QVERIFY(form->Timer1->isActive());
+    QVERIFY(!form->SpeedButton1->isEnabled());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(errors->texts, QStringList{error});
+    QVERIFY(!form->Timer1->isActive());
+    QCOMPARE(form->ProgressBar1->value(), 0);
+    QVERIFY(form->SpeedButton1->isEnabled());
+    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("2"));
+    if (failure == QLatin1String("no segments")) QVERIFY(!QFile::exists(output));
+
+    // The window takes the next run as if nothing had happened.
+    form->Edit2->clear();
+    form->Memo1->setPlainText(kDefaultSegments);
+    const QString third = path("third.txt");
+    QCOMPARE(run->start(third), QString());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(readBytes(third), kKept);
+    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("2"));
+    QCOMPARE(errors->texts.size(), 1);
+  }
+
+  void listFileHeldByWriter_data() {
+    QTest::addColumn<bool>("numbersFile");  // else the segment file
+    QTest::newRow("numbers file") << true;
+    QTest::newRow("segment file") << false;
+  }
+
+  void listFileHeldByWriter() {
+    QFETCH(bool, numbersFile);
+
+    const QString numbers = path("号码 文件.txt");
+    const QString segments = path("号码段.txt");
+    QVERIFY(writeBytes(numbers, kNumbers));
+    QVERIFY(writeBytes(segments, "1370000\r\n"));
+    form->Edit1->setText(numbers);
+    form->Edit2->setText(segments);
+    const QString first = path("first.txt");
+    QCOMPARE(run->start(first), QString());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(readBytes(first), QByteArray("13815030001\r\n13915030002\r\n13700000003\r\n"));
+
+    // New numbers, then the start with one of the files held by a writer.
+    QVERIFY(writeBytes(numbers, kNumbers + "13815030004\r\n"));
+    const QString locked = numbersFile ? numbers : segments;
+    const QString second = path("second.txt");
+    {
+      WriterLock lock(locked);
+      QVERIFY(lock.held());
+      form->ProgressBar1->setValue(1);
+      QCOMPARE(run->start(second), QString());
+      QCOMPARE(errors->texts, QStringList{QStringLiteral("Cannot open file %1.").arg(locked)});
+      QVERIFY(!run->running());
+      QVERIFY(!form->Timer1->isActive());
+      QVERIFY(form->SpeedButton1->isEnabled());
+      // The segment file fails after the numbers were loaded, before the
+      // counts are shown.
+      QCOMPARE(form->NumberList->count(), numbersFile ? 3 : 4);
+      QCOMPARE(form->SegmentList->count(), 3);
+      QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("3"));
+      QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("3"));
+      QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("3"));
+      QCOMPARE(form->ProgressBar1->value(), 1);
+      QVERIFY(!QFile::exists(second));
+    }
+
+    // Once the writer lets go, the same start runs.
+    QCOMPARE(run->start(second), QString());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(readBytes(second), kNumbers + "13815030004\r\n");
+    QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("4"));
+    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("4"));
+    QCOMPARE(errors->texts.size(), 1);
+  }
+
+ private:
+  QString path(const char* name) const { return dir->filePath(QString::fromUtf8(name)); }
+
+  std::optional<QTemporaryDir> dir;
+  std::unique_ptr<TForm1> form;
+  std::optional<RunDriver> run;
+  std::optional<ErrorRecorder> errors;
+};
+
+QTEST_MAIN(RunFailureTest)
+#include "RunFailureTest.moc"

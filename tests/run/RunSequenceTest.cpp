@@ -1,0 +1,308 @@
+// Whole runs from the start button: the start sequence (empty numbers field,
+// cancelled save dialog, overlong editor lines), which lists a run loads or
+// keeps, how the editor's lines join the segment file's, the output file's
+// exact bytes and what the window shows during and after a run.
+
+#include <memory>
+#include <optional>
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "ErrorRecorder.h"
+#include "RunDriver.h"
+#include "TestFiles.h"
+#include "ui/PanelStatusBar.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+const QString kDefaultSegments = QStringLiteral("1381503\n1391503");
+
+}  // namespace
+
+class RunSequenceTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir.emplace();
+    QVERIFY(dir->isValid());
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    run.emplace(*form);
+    errors.emplace();
+  }
+
+  void cleanup() {
+    errors.reset();
+    run.reset();
+    form.reset();
+    dir.reset();
+  }
+
+  void fullRun() {
+    // Mixed line ends, blanks and a tab around a number, a duplicate, a
+    // number exactly as long as the segments, a shorter one, an empty line
+    // and a last line without a line end.
+    const QString numbers = path("号码 文件.txt");
+    QVERIFY(writeBytes(numbers, "13815030001\r\n"
+                                "  13915030002\t\r\n"
+                                "13700000003\n"
+                                "13815030001\r"
+                                "1381503\n"
+                                "138150\r\n"
+                                "\r\n"
+                                "13915039999"));
+    const QString output = path("结果.txt");
+    QVERIFY(writeBytes(output, QByteArray(200, 'x')));  // replaced, not appended to
+    form->Edit1->setText(numbers);
+    QCOMPARE(form->Memo1->toPlainText(), kDefaultSegments);
+
+    QCOMPARE(run->start(output), QString());
+    // The start sequence has ended; the run's completion is still queued.
+    QVERIFY(run->running());
+    QVERIFY(!form->SpeedButton1->isEnabled());
+    QVERIFY(form->Timer1->isActive());
+    QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("8"));
+    QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("2"));
+    QCOMPARE(form->ProgressBar1->minimum(), 0);
+    QCOMPARE(form->ProgressBar1->maximum(), 8);
+
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(readBytes(output), QByteArray("13815030001\r\n"
+                                           "13915030002\r\n"
+                                           "13815030001\r\n"
+                                           "1381503\r\n"
+                                           "13915039999\r\n"));
+    QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("8"));
+    QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("2"));
+    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("5"));
+    QVERIFY(!form->Timer1->isActive());
+    QCOMPARE(form->ProgressBar1->value(), 0);
+    QVERIFY(form->SpeedButton1->isEnabled());
+    // Shorter than a tick: the label keeps what it showed before the run.
+    QCOMPARE(form->Label1->text(), QStringLiteral("0"));
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+  void stopWhileIdleDoesNotCutTheNextRun() {
+    const QString numbers = path("numbers.txt");
+    QVERIFY(writeBytes(numbers, "13815030001\r\n13700000002\r\n13915030003\r\n"));
+    form->Edit1->setText(numbers);
+    form->SpeedButton4->click();
+    form->SpeedButton6->click();
+    QVERIFY(!run->running());
+
+    const QString out = path("out.txt");
+    QCOMPARE(run->start(out), QString());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(readBytes(out), QByteArray("13815030001\r\n13915030003\r\n"));
+    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("2"));
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+  void emptyNumbersFieldDoesNothing() {
+    const QString segments = path("segments.txt");
+    QVERIFY(writeBytes(segments, "1370000\r\n"));
+    form->Edit2->setText(segments);
+
+    QCOMPARE(run->startWithoutDialog(), QString());
+    QVERIFY(!run->running());
+    QVERIFY(!form->Timer1->isActive());
+    QCOMPARE(form->SegmentList->count(), 0);
+    QCOMPARE(form->StatusBar1->panelText(1), QString());
+    QCOMPARE(form->StatusBar1->panelText(3), QString());
+    QCOMPARE(form->ProgressBar1->maximum(), 100);
+    QVERIFY(form->SpeedButton1->isEnabled());
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+  void cancelInSaveDialogLoadsNothing() {
+    const QString numbers = path("numbers.txt");
+    const QString segments = path("segments.txt");
+    QVERIFY(writeBytes(numbers, "13815030001\r\n"));
+    QVERIFY(writeBytes(segments, "1370000\r\n"));
+    form->Edit1->setText(numbers);
+    form->Edit2->setText(segments);
+
+    QCOMPARE(run->start(QString()), QString());
+    QVERIFY(!run->running());
+    QVERIFY(!form->Timer1->isActive());
+    QCOMPARE(form->NumberList->count(), 0);
+    QCOMPARE(form->SegmentList->count(), 0);
+    QCOMPARE(form->StatusBar1->panelText(1), QString());
+    QCOMPARE(form->StatusBar1->panelText(3), QString());
+    QCOMPARE(form->ProgressBar1->maximum(), 100);
+    QVERIFY(form->SpeedButton1->isEnabled());
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+  void numbersPathNamingNoFile() {
+    const QString missing = path("no such numbers.txt");
+    form->Edit1->setText(missing);
+
+    // First run: nothing to examine, an empty output file all the same.
+    const QString first = path("first.txt");
+    QCOMPARE(run->start(first), QString());
+    QCOMPARE(form->ProgressBar1->maximum(), 0);
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(readBytes(first), QByteArray(""));
+    QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("0"));
+    QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("2"));
+    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("0"));
+
+    // After a run with numbers, a missing file keeps that run's numbers.
+    const QString numbers = path("numbers.txt");
+    QVERIFY(writeBytes(numbers, "13815030001\r\n13700000002\r\n13915030003\r\n"));
+    form->Edit1->setText(numbers);
+    QCOMPARE(run->start(path("second.txt")), QString());
+    QVERIFY(run->waitUntilIdle());
+    QVERIFY(QFile::remove(numbers));
+    const QString third = path("third.txt");
+    QCOMPARE(run->start(third), QString());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(readBytes(third), QByteArray("13815030001\r\n13915030003\r\n"));
+    QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("3"));
+    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("2"));
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+  void secondRunKeepsSegmentsOfRemovedFile() {
+    const QString numbers = path("numbers.txt");
+    const QString segments = path("segments.txt");
+    QVERIFY(writeBytes(numbers, "13700000001\r\n13815030002\r\n15012340003\r\n13915030004\r\n"));
+    QVERIFY(writeBytes(segments, "1370000\r\n1381503\r\n"));
+    form->Edit1->setText(numbers);
+    form->Edit2->setText(segments);
+
+    const QString first = path("first.txt");
+    QCOMPARE(run->start(first), QString());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(readBytes(first), QByteArray("13700000001\r\n13815030002\r\n13915030004\r\n"));
+    QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("3"));
+
+    QVERIFY(QFile::remove(segments));
+    form->Memo1->setPlainText(QStringLiteral("1501234"));
+    const QString second = path("second.txt");
+    QCOMPARE(run->start(second), QString());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(readBytes(second),
+             QByteArray("13700000001\r\n13815030002\r\n15012340003\r\n13915030004\r\n"));
+    QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("4"));
+    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("4"));
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+  void editorLinesJoinFileSegments_data() {
+    QTest::addColumn<QByteArray>("segmentFile");  // null: no segment file
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<int>("segmentCount");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("line already in the file is not added twice")
+        << QByteArray("1381503\r\n1501234\r\n") << kDefaultSegments << 3
+        << QByteArray("13815030001\r\n15012340003\r\n13915030004\r\n");
+    QTest::newRow("no file, one line ending in a line break")
+        << QByteArray() << QStringLiteral("1391503\n") << 1 << QByteArray("13915030004\r\n");
+    QTest::newRow("empty editor leaves the file's segments")
+        << QByteArray("1501234\r\n") << QString() << 1 << QByteArray("15012340003\r\n");
+    QTest::newRow("blank line in the middle is an empty segment: all match")
+        << QByteArray("1501234\r\n") << QStringLiteral("1381503\n\n1391503") << 4
+        << QByteArray("13815030001\r\n13700000002\r\n\r\n15012340003\r\n13915030004\r\n");
+    QTest::newRow("two line breaks at the end give an empty segment")
+        << QByteArray() << QStringLiteral("1381503\n\n") << 2
+        << QByteArray("13815030001\r\n13700000002\r\n\r\n15012340003\r\n13915030004\r\n");
+    QTest::newRow("editor lines are not trimmed")
+        << QByteArray() << QStringLiteral(" 1381503") << 1 << QByteArray("");
+  }
+
+  void editorLinesJoinFileSegments() {
+    QFETCH(QByteArray, segmentFile);
+    QFETCH(QString, editor);
+    QFETCH(int, segmentCount);
+    QFETCH(QByteArray, output);
+
+    const QString numbers = path("numbers.txt");
+    QVERIFY(writeBytes(numbers, "13815030001\r\n13700000002\r\n \r\n15012340003\r\n13915030004\r\n"));
+    form->Edit1->setText(numbers);
+    if (!segmentFile.isNull()) {
+      const QString segments = path("segments.txt");
+      QVERIFY(writeBytes(segments, segmentFile));
+      form->Edit2->setText(segments);
+    }
+    form->Memo1->setPlainText(editor);
+
+    const QString out = path("out.txt");
+    QCOMPARE(run->start(out), QString());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(readBytes(out), output);
+    QCOMPARE(form->StatusBar1->panelText(3), QString::number(segmentCount));
+    QCOMPARE(form->StatusBar1->panelText(5), QString::number(output.count('\n')));
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+  void overlongEditorLine_data() {
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("error");  // empty: the start goes on to the dialog
+
+    QTest::newRow("4096 characters are allowed")
+        << QStringLiteral("1381503\n") + QString(4096, u'1') << QString();
+    QTest::newRow("4097 characters on line 2")
+        << QStringLiteral("1381503\n") + QString(4097, u'1') + QStringLiteral("\n1391503")
+        << QStringLiteral("Segment line 2 is longer than 4096 characters.");
+    QTest::newRow("the first overlong line is named")
+        << QString(5000, u'a') + QStringLiteral("\n1381503\n") + QString(4097, u'b')
+        << QStringLiteral("Segment line 1 is longer than 4096 characters.");
+    // A character is one byte of the 8-bit text: 1366 Chinese characters
+    // are 4098 bytes in UTF-8.
+    QTest::newRow("1366 Chinese characters, 4098 bytes")
+        << QStringLiteral("1381503\n1391503\n") + QString(1366, QChar(0x53F7))
+        << QStringLiteral("Segment line 3 is longer than 4096 characters.");
+  }
+
+  void overlongEditorLine() {
+    QFETCH(QString, editor);
+    QFETCH(QString, error);
+
+    const QString numbers = path("numbers.txt");
+    const QString segments = path("segments.txt");
+    QVERIFY(writeBytes(numbers, "13815030001\r\n"));
+    QVERIFY(writeBytes(segments, "1370000\r\n"));
+    form->Edit1->setText(numbers);
+    form->Edit2->setText(segments);
+    form->Memo1->setPlainText(editor);
+
+    if (error.isEmpty()) {
+      QCOMPARE(run->start(QString()), QString());  // reached the dialog
+      QCOMPARE(errors->texts, QStringList());
+      return;
+    }
+    QCOMPARE(run->startWithoutDialog(), QString());
+    QCOMPARE(errors->texts, QStringList{error});
+    QVERIFY(!run->running());
+    QVERIFY(!form->Timer1->isActive());
+    QCOMPARE(form->NumberList->count(), 0);
+    QCOMPARE(form->SegmentList->count(), 0);
+    QCOMPARE(form->StatusBar1->panelText(1), QString());
+    QCOMPARE(form->Memo1->toPlainText(), editor);
+    QVERIFY(form->SpeedButton1->isEnabled());
+  }
+
+ private:
+  QString path(const char* name) const { return dir->filePath(QString::fromUtf8(name)); }
+
+  std::optional<QTemporaryDir> dir;
+  std::unique_ptr<TForm1> form;
+  std::optional<RunDriver> run;
+  std::optional<ErrorRecorder> errors;
+};
+
+QTEST_MAIN(RunSequenceTest)
+#include "RunSequenceTest.moc"

@@ -1,0 +1,197 @@
+// Stopping a run that is still going after its first progress tick, from
+// either stop button, and closing the window in the middle of a run.
+//
+// The filter is fast on digits, so the data here is made to be slow: the
+// segments carry Chinese characters (no digit index), every number has a
+// prefix of its own (no remembered answers help), and under the zh_CN.UTF-8
+// locale each of the ~12 comparisons of a lookup is a collation over those
+// characters. Unstopped, the run takes over ten seconds on a small machine.
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "ErrorRecorder.h"
+#include "RunDriver.h"
+#include "TestFiles.h"
+#include "engine/TextOrder.h"
+#include "ui/PanelStatusBar.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+constexpr int kLines = 250000;
+constexpr int kSegments = 4000;
+// Line i is kept when i is a multiple of kEvery below kEvery * kSegments.
+constexpr int kEvery = 50;
+const QByteArray kFill = "号码段号码段号码段";
+
+// A letter (its case alternating between kept lines, which must not
+// matter), the filler, then seven digits of i: a prefix no other line has.
+QByteArray numberLine(int i) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%07d%03d", i, i % 1000);
+  return ((i / kEvery) % 2 ? "K" : "k") + kFill + digits;
+}
+
+QByteArray segmentLine(int j) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%07d", j * kEvery);
+  return "k" + kFill + digits;
+}
+
+bool kept(int i) { return i % kEvery == 0 && i / kEvery < kSegments; }
+
+// The output of a run that examined the first `lines` lines.
+QByteArray keptAmongFirst(int lines) {
+  QByteArray out;
+  for (int i = 0; i < lines; ++i)
+    if (kept(i)) out += numberLine(i) + "\r\n";
+  return out;
+}
+
+int keptCountAmongFirst(int lines) {
+  int count = 0;
+  for (int i = 0; i < lines; ++i) count += kept(i);
+  return count;
+}
+
+}  // namespace
+
+class RunStopTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    // Without the Chinese collation the run ends before its first tick.
+    QVERIFY2(QByteArray::fromStdString(tarvex::TextOrder::userDefault().locale().name()).startsWith("zh_CN"),
+             "these tests need LC_ALL=zh_CN.UTF-8 (scripts/install-deps.sh generates it)");
+    QVERIFY(data.isValid());
+    QByteArray numbers;
+    numbers.reserve(kLines * (numberLine(0).size() + 2));
+    for (int i = 0; i < kLines; ++i) numbers += numberLine(i) + "\r\n";
+    QByteArray segments;
+    for (int j = 0; j < kSegments; ++j) segments += segmentLine(j) + "\r\n";
+    QVERIFY(writeBytes(numbersPath(), numbers));
+    QVERIFY(writeBytes(segmentsPath(), segments));
+  }
+
+  void init() {
+    outputs.emplace();
+    QVERIFY(outputs->isValid());
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    run.emplace(*form);
+    errors.emplace();
+    form->Edit1->setText(numbersPath());
+    form->Edit2->setText(segmentsPath());
+    form->Memo1->clear();  // digit segments would change the prefix length
+  }
+
+  void cleanup() {
+    errors.reset();
+    run.reset();
+    form.reset();
+    outputs.reset();
+  }
+
+  void stopAfterFirstTick_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("停止") << QStringLiteral("SpeedButton4") << QStringLiteral("停止");
+    QTest::newRow("软件主页") << QStringLiteral("SpeedButton6") << QStringLiteral("软件主页");
+  }
+
+  void stopAfterFirstTick() {
+    QFETCH(QString, button);
+    QFETCH(QString, caption);
+    auto* stop = form->findChild<QAbstractButton*>(button);
+    QVERIFY(stop != nullptr);
+    QCOMPARE(stop->text(), caption);
+
+    const QString output = outputs->filePath(QStringLiteral("out.txt"));
+    QCOMPARE(run->start(output), QString());
+    QVERIFY(!form->SpeedButton1->isEnabled());
+    QCOMPARE(form->StatusBar1->panelText(1), QString::number(kLines));
+    QCOMPARE(form->StatusBar1->panelText(3), QString::number(kSegments));
+    QCOMPARE(form->ProgressBar1->maximum(), kLines);
+
+    QVERIFY(QTest::qWaitFor([this] { return form->Label1->text() != QLatin1String("0") || !run->running(); },
+                            60000));
+    QVERIFY2(run->running(), "the run ended before its first tick, so no stop could be tested");
+    QVERIFY(!form->SpeedButton1->isEnabled());
+    const int ticked = form->Label1->text().toInt();
+    QVERIFY(ticked > 0);
+    QCOMPARE(form->ProgressBar1->value(), ticked);
+
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QVERIFY(run->waitUntilIdle());
+    const int processed = form->ProcessedCount.load();
+    QVERIFY(processed >= ticked);
+    QVERIFY2(processed < kLines, "the run was not stopped");
+    QCOMPARE(readBytes(output), keptAmongFirst(processed));
+    QCOMPARE(form->StatusBar1->panelText(5), QString::number(keptCountAmongFirst(processed)));
+    QCOMPARE(form->ProgressBar1->value(), 0);
+    QVERIFY(!form->Timer1->isActive());
+    QVERIFY(form->SpeedButton1->isEnabled());
+    // The label keeps the last tick's count, which may lag the final one.
+    const int shown = form->Label1->text().toInt();
+    QVERIFY(shown >= ticked && shown <= processed);
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+  void closeDuringRun_data() {
+    QTest::addColumn<bool>("inLoop");
+    QTest::newRow("just after the start") << false;
+    QTest::newRow("while examining lines") << true;
+  }
+
+  void closeDuringRun() {
+    QFETCH(bool, inLoop);
+
+    const QString output = outputs->filePath(QStringLiteral("out.txt"));
+    QCOMPARE(run->start(output), QString());
+    QVERIFY(run->running());
+    if (inLoop) QVERIFY(QTest::qWaitFor([this] { return form->ProcessedCount.load() > 0; }, 60000));
+    run.reset();
+    form.reset();
+    // Whatever the worker queued for the window must go with it.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    // Stopped before the run began there is no output; otherwise it holds
+    // exactly the kept lines among the lines examined, and not all of them.
+    const QByteArray bytes = readBytes(output);
+    if (bytes.isNull()) {
+      QVERIFY(!inLoop);
+      return;
+    }
+    const int keptLines = static_cast<int>(bytes.count('\n'));
+    QVERIFY2(keptLines < kSegments, "the run was not stopped");
+    QCOMPARE(bytes, keptAmongFirst(keptLines * kEvery));
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+ private:
+  QString numbersPath() const { return data.filePath(QStringLiteral("号码.txt")); }
+  QString segmentsPath() const { return data.filePath(QStringLiteral("号码段.txt")); }
+
+  QTemporaryDir data;
+  std::optional<QTemporaryDir> outputs;
+  std::unique_ptr<TForm1> form;
+  std::optional<RunDriver> run;
+  std::optional<ErrorRecorder> errors;
+};
+
+QTEST_MAIN(RunStopTest)
+#include "RunStopTest.moc"
