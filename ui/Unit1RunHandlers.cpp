@@ -58,6 +58,13 @@ void TForm1::SpeedButton1Click() {
   WorkerThread = new sendmsgthread([this] { Button1Click(); }, this);
   SpeedButton1->setEnabled(false);
   WorkerThread->start();
+  if (!WorkerThread->isRunning() && !WorkerThread->isFinished()) {
+    // The system refused the thread; no run owns the lists after all.
+    delete WorkerThread;
+    WorkerThread = nullptr;
+    SpeedButton1->setEnabled(true);
+    throw std::runtime_error("Thread creation error: the system refused a new thread");
+  }
 }
 
 void TForm1::SpeedButton4Click() { StopRequested.store(true, std::memory_order_relaxed); }
