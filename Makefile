@@ -32,6 +32,7 @@ SAN_BASE := -O1 -g -fno-omit-frame-pointer
 ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all $(SAN_BASE)
 TSAN_FLAGS := -fsanitize=thread $(SAN_BASE)
 SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 san_configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$(SAN_CXX) \
@@ -43,17 +44,22 @@ test-asan: deps
 	$(SAN_ENV) cmake --build build-asan -j $(JOBS)
 	cd build-asan && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
 
-# ThreadSanitizer runs the tests where threads share data: the engine's and
-# run control's. Not the window tests: Debian's Qt is not built for it, its
-# futex-based locks are invisible to it, and it reports races inside Qt.
-TSAN_TEST_DIRS := tests/engine tests/run
+# Debian's Qt is not built for ThreadSanitizer: its futex-based locks are
+# invisible to it, so memory Qt hands between its own threads (thread-pool
+# tasks) looks raced. In the Qt tests, accesses made through interceptors
+# (malloc, free, memcpy) called from uninstrumented libraries are therefore
+# not checked; Tarvex's own code is checked everywhere.
+TSAN_TEST_DIRS := tests/engine fuzz
+TSAN_QT_TEST_DIRS := tests/run tests/ui
 
 test-tsan: deps
 	$(call san_configure,build-tsan,$(TSAN_FLAGS))
 	$(SAN_ENV) cmake --build build-tsan -j $(JOBS)
-	@for d in $(TSAN_TEST_DIRS); do \
-		if [ ! -d build-tsan/$$d ]; then echo "test-tsan: no $$d yet"; continue; fi; \
-		$(SAN_ENV) ctest --test-dir build-tsan/$$d --output-on-failure -j $(JOBS) || exit 1; \
+	@for d in $(TSAN_TEST_DIRS) $(TSAN_QT_TEST_DIRS); do \
+		if [ ! -d build-tsan/$$d ]; then echo "test-tsan: no $$d"; continue; fi; \
+		qt=; case " $(TSAN_QT_TEST_DIRS) " in *" $$d "*) qt=:ignore_noninstrumented_modules=1;; esac; \
+		$(SAN_ENV) TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1$$qt \
+			ctest --test-dir build-tsan/$$d --output-on-failure -j $(JOBS) || exit 1; \
 	done
 
 # Fuzzing: each libFuzzer program for FUZZ_SECONDS. The growing corpus, the

@@ -125,7 +125,7 @@ TEST_F(ListFile, LoadOfAFileThatCannotBeOpenedFailsAndKeepsTheList) {
     ASSERT_EQ(numbers.count(), 2);
     EXPECT_EQ(numbers.entry(1), "1391503");
 
-    SegmentSet segments(TextOrder(std::locale::classic()));
+    SegmentSet segments{TextOrder(std::locale::classic())};
     segments.load(good);
     EXPECT_EQ(errorOf([&] { segments.load(c.path); }), "Cannot open file " + c.path);
     EXPECT_EQ(segments.entries(), (Lines{"1381503", "1391503"}));
@@ -143,7 +143,7 @@ TEST_F(ListFile, LoadOfAFileHeldByAWriterFails) {
   EXPECT_EQ(errorOf([&] { numbers.load(held); }), "Cannot open file " + held);
   EXPECT_EQ(numbers.count(), 1);
 
-  SegmentSet segments(TextOrder(std::locale::classic()));
+  SegmentSet segments{TextOrder(std::locale::classic())};
   segments.load(good);
   EXPECT_EQ(errorOf([&] { segments.load(held); }), "Cannot open file " + held);
   EXPECT_EQ(segments.entries(), Lines{"1"});
@@ -232,7 +232,7 @@ TEST_F(ListFile, TooManyLinesIsRefusedAndKeepsTheList) {
 
     LineList numbers;
     numbers.load(good);
-    SegmentSet segments(TextOrder(std::locale::classic()));
+    SegmentSet segments{TextOrder(std::locale::classic())};
     segments.load(good);
     if (c.loadedCount < 0) {
       EXPECT_EQ(errorOf([&] { numbers.load(p, c.maxLines); }), refusal);
