@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/ReferenceLines.h"
+
 namespace tarvex::fuzz {
 
 [[noreturn]] inline void fail(const char* what, const char* file, int line) {
@@ -26,26 +28,9 @@ void writeFile(const std::string& path, std::string_view bytes);
 std::string readFile(const std::string& path);
 bool pathExists(const std::string& path);
 
-// The list-file line rules written out the plainest way: a NUL ends the
-// text; CR, LF and CR LF each end a line; an unterminated last line counts;
-// nothing is trimmed.
-inline std::vector<std::string> referenceLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::string current;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\0') break;
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) lines.push_back(current);
-  return lines;
-}
+// The reference line splitter every target compares the engine against;
+// the engine tests check it against their table of line-end cases.
+using ::tarvex::test::referenceLines;
 
 // Blanks and control bytes (code 32 or less) off both ends.
 inline std::string referenceTrim(std::string_view s) {

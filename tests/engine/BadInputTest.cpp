@@ -3,19 +3,16 @@
 // starts from a finished run (lists loaded, an earlier output file written)
 // and ends by running again, so "as it was" also means "still usable".
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <locale>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "EngineProbes.h"
 #include "TempFolder.h"
 #include "engine/EngineError.h"
 #include "engine/FilterRun.h"
@@ -23,6 +20,7 @@
 #include "engine/LineList.h"
 #include "engine/ListFile.h"
 #include "engine/SegmentSet.h"
+#include "tests/support/HeldLock.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define TARVEX_UNDER_TSAN 1
@@ -44,42 +42,6 @@ const std::string kNumbers = "13815030001\r\n13700000000\r\n 13915030002\t\r\n13
 const Lines kNumberLines = {"13815030001", "13700000000", " 13915030002\t", "13815030001"};
 const Lines kSegments = {"1381503", "1391503"};
 const std::string kResult = "13815030001\r\n13915030002\r\n13815030001\r\n";
-
-// Another program holding the whole file with an open-file-description lock.
-class HeldByWriter {
- public:
-  explicit HeldByWriter(const std::string& path) : fd_(::open(path.c_str(), O_RDWR)) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    locked_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-  }
-  ~HeldByWriter() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  HeldByWriter(const HeldByWriter&) = delete;
-  HeldByWriter& operator=(const HeldByWriter&) = delete;
-  bool locked() const { return locked_; }
-
- private:
-  int fd_;
-  bool locked_ = false;
-};
-
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EngineError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
-Lines linesOf(const LineList& list) {
-  Lines out;
-  for (std::int32_t i = 0; i < list.count(); ++i) out.emplace_back(list.entry(i));
-  return out;
-}
 
 // The window's three lists and run state, after one good run.
 class BadInput : public TempFolder {
@@ -138,7 +100,7 @@ TEST_P(RefusedLoad, SaysWhyAndKeepsTheList) {
   std::string p;
   std::string expected;
   std::int64_t maxLines = LineList::kMaxLines;
-  std::optional<HeldByWriter> writer;
+  std::optional<HeldLock> writer;
   switch (row.file) {
     case BadListFile::Directory:
       p = path("a folder");
@@ -202,7 +164,7 @@ class RefusedSave : public BadInput, public ::testing::WithParamInterface<Refuse
 TEST_P(RefusedSave, SaysWhyAndKeepsTheResult) {
   std::string output;
   std::string expected;
-  std::optional<HeldByWriter> writer;
+  std::optional<HeldLock> writer;
   switch (GetParam().output) {
     case BadOutput::FolderMissing:
       output = path("no such folder/out.txt");

@@ -14,21 +14,17 @@
 #include <thread>
 #include <vector>
 
+#include "EngineProbes.h"
 #include "TempFolder.h"
 #include "engine/EngineError.h"
 #include "engine/LineList.h"
+#include "tests/support/ReferenceLines.h"
 
 namespace tarvex::test {
 namespace {
 
 using namespace std::string_literals;
 using Lines = std::vector<std::string>;
-
-Lines entriesOf(const LineList& list) {
-  Lines out;
-  for (std::int32_t i = 0; i < list.count(); ++i) out.emplace_back(list.entry(i));
-  return out;
-}
 
 std::string visibleLines(const Lines& lines) {
   std::string out = "[";
@@ -38,25 +34,6 @@ std::string visibleLines(const Lines& lines) {
     out += "\" ";
   }
   return out + "]";
-}
-
-// The line rules written out as plainly as possible, one byte at a time.
-Lines referenceSplit(std::string_view text) {
-  if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-  Lines lines;
-  std::string current;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) lines.push_back(current);
-  return lines;
 }
 
 struct LineEndCase {
@@ -74,9 +51,9 @@ TEST_P(LineEnds, LoadsTheExpectedEntries) {
   const LineEndCase& c = GetParam();
   LineList list;
   list.load(writeFile("numbers.txt", c.bytes));
-  EXPECT_EQ(visibleLines(entriesOf(list)), visibleLines(c.expected)) << "file: " << visible(c.bytes);
+  EXPECT_EQ(visibleLines(linesOf(list)), visibleLines(c.expected)) << "file: " << visible(c.bytes);
   // The reference splitter must agree with the table, or the random test below proves nothing.
-  EXPECT_EQ(visibleLines(referenceSplit(c.bytes)), visibleLines(c.expected));
+  EXPECT_EQ(visibleLines(referenceLines(c.bytes)), visibleLines(c.expected));
 }
 
 const std::string k15(15, '7');
@@ -157,7 +134,7 @@ TEST_P(LineIndexBlocks, EveryLineComesBackWhole) {
   }
   LineList list;
   list.load(writeFile("blocks.txt", text));
-  const Lines expected = referenceSplit(text);
+  const Lines expected = referenceLines(text);
   ASSERT_EQ(list.count(), static_cast<std::int32_t>(expected.size()));
   for (std::int32_t i = 0; i < list.count(); ++i) {
     ASSERT_EQ(list.entry(i), expected[static_cast<std::size_t>(i)]) << "line " << i;
@@ -214,7 +191,7 @@ TEST(LineSplitter, RandomTextsMatchTheReferenceSplitter) {
     const LineIndex index = LineSplitter::split(buffer.data(), size, LineList::kMaxLines, "random");
     Lines lines;
     for (std::int64_t i = 0; i < index.count(); ++i) lines.emplace_back(index.line(buffer.data(), i));
-    ASSERT_EQ(visibleLines(lines), visibleLines(referenceSplit(text)))
+    ASSERT_EQ(visibleLines(lines), visibleLines(referenceLines(text)))
         << "round " << round << ", text: " << visible(text);
   }
 }
@@ -227,7 +204,7 @@ TEST_F(LineListFile, RandomFilesMatchTheReferenceSplitter) {
     writeFile("random.txt", text);
     LineList list;
     list.load(p);
-    ASSERT_EQ(visibleLines(entriesOf(list)), visibleLines(referenceSplit(text)))
+    ASSERT_EQ(visibleLines(linesOf(list)), visibleLines(referenceLines(text)))
         << "round " << round << ", text: " << visible(text);
   }
 }
@@ -244,7 +221,7 @@ TEST_F(LineListFile, LargeFileOfManyBlocks) {
   }
   LineList list;
   list.load(writeFile("big.txt", text));
-  EXPECT_EQ(entriesOf(list), referenceSplit(text));
+  EXPECT_EQ(linesOf(list), referenceLines(text));
 }
 
 TEST_F(LineListFile, ReadsAPipeOfUnknownLength) {
@@ -276,7 +253,7 @@ TEST_F(LineListFile, LoadReplacesEarlierContent) {
   LineList list;
   list.load(writeFile("a.txt", "1\r\n2\r\n3\r\n"));
   list.load(writeFile("b.txt", "4\r\n"));
-  EXPECT_EQ(entriesOf(list), Lines{"4"});
+  EXPECT_EQ(linesOf(list), Lines{"4"});
   list.load(writeFile("c.txt", ""));
   EXPECT_EQ(list.count(), 0);
 }

@@ -4,57 +4,23 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "EngineProbes.h"
 #include "TempFolder.h"
 #include "engine/EngineError.h"
 #include "engine/KeptLines.h"
 #include "engine/LineList.h"
 #include "engine/ListFile.h"
 #include "engine/SegmentSet.h"
+#include "tests/support/HeldLock.h"
 
 namespace tarvex::test {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// An open file description holding an OFD lock on a whole file, as another
-// program (or another open of the tool) would.
-class HeldLock {
- public:
-  HeldLock(const std::string& path, short type) {
-    fd_ = ::open(path.c_str(), type == F_WRLCK ? O_RDWR : O_RDONLY);
-    if (fd_ < 0) return;
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    locked_ = ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-  }
-  ~HeldLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  bool locked() const { return locked_; }
-
- private:
-  int fd_ = -1;
-  bool locked_ = false;
-};
-
-// Runs f and returns the text of the EngineError it throws, or "" if none.
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EngineError& e) {
-    return e.what();
-  }
-  return "";
-}
 
 KeptLines keptOf(const Lines& lines) {
   KeptLines kept;
@@ -96,9 +62,7 @@ TEST_F(ListFile, SavedFileLoadsBackTheSameEntries) {
   keptOf(lines).save(out);
   LineList list;
   list.load(out);
-  Lines back;
-  for (std::int32_t i = 0; i < list.count(); ++i) back.emplace_back(list.entry(i));
-  EXPECT_EQ(back, lines);
+  EXPECT_EQ(linesOf(list), lines);
 }
 
 // --- load errors ------------------------------------------------------------

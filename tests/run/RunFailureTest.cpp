@@ -3,22 +3,15 @@
 // the window ready for the next run; a list file held by a writer stops the
 // start sequence before the timer and the worker.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <memory>
-#include <optional>
-
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include "ErrorRecorder.h"
-#include "RunDriver.h"
+#include "RunFixture.h"
 #include "TestFiles.h"
+#include "tests/support/HeldLock.h"
 #include "ui/PanelStatusBar.h"
 #include "ui/Unit1.h"
 
@@ -28,50 +21,14 @@ const QByteArray kNumbers = "13815030001\r\n13915030002\r\n13700000003\r\n";
 const QByteArray kKept = "13815030001\r\n13915030002\r\n";
 const QString kDefaultSegments = QStringLiteral("1381503\n1391503");
 
-// Holds a write lock on the whole file, as a program writing it would.
-class WriterLock {
- public:
-  explicit WriterLock(const QString& path) : fd_(::open(QFile::encodeName(path).constData(), O_RDWR)) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-  }
-  ~WriterLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  WriterLock(const WriterLock&) = delete;
-  WriterLock& operator=(const WriterLock&) = delete;
-
-  bool held() const { return held_; }
-
- private:
-  int fd_;
-  bool held_ = false;
-};
-
 }  // namespace
 
-class RunFailureTest : public QObject {
+class RunFailureTest : public QObject, private RunFixture {
   Q_OBJECT
 
  private slots:
-  void init() {
-    dir.emplace();
-    QVERIFY(dir->isValid());
-    form = std::make_unique<TForm1>();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    run.emplace(*form);
-    errors.emplace();
-  }
-
-  void cleanup() {
-    errors.reset();
-    run.reset();
-    form.reset();
-    dir.reset();
-  }
+  void init() { openWindow(); }
+  void cleanup() { closeWindow(); }
 
   void failedRunEndsWithErrorBox_data() {
     QTest::addColumn<QString>("failure");
@@ -158,8 +115,8 @@ class RunFailureTest : public QObject {
     const QString locked = numbersFile ? numbers : segments;
     const QString second = path("second.txt");
     {
-      WriterLock lock(locked);
-      QVERIFY(lock.held());
+      const tarvex::test::HeldLock lock(QFile::encodeName(locked).toStdString());
+      QVERIFY(lock.locked());
       form->ProgressBar1->setValue(1);
       QCOMPARE(run->start(second), QString());
       QCOMPARE(errors->texts, QStringList{QStringLiteral("Cannot open file %1.").arg(locked)});
@@ -185,14 +142,6 @@ class RunFailureTest : public QObject {
     QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("4"));
     QCOMPARE(errors->texts.size(), 1);
   }
-
- private:
-  QString path(const char* name) const { return dir->filePath(QString::fromUtf8(name)); }
-
-  std::optional<QTemporaryDir> dir;
-  std::unique_ptr<TForm1> form;
-  std::optional<RunDriver> run;
-  std::optional<ErrorRecorder> errors;
 };
 
 QTEST_MAIN(RunFailureTest)

@@ -3,19 +3,14 @@
 // keeps, how the editor's lines join the segment file's, the output file's
 // exact bytes and what the window shows during and after a run.
 
-#include <memory>
-#include <optional>
-
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include "ErrorRecorder.h"
-#include "RunDriver.h"
+#include "RunFixture.h"
 #include "TestFiles.h"
 #include "ui/PanelStatusBar.h"
 #include "ui/Unit1.h"
@@ -26,26 +21,12 @@ const QString kDefaultSegments = QStringLiteral("1381503\n1391503");
 
 }  // namespace
 
-class RunSequenceTest : public QObject {
+class RunSequenceTest : public QObject, private RunFixture {
   Q_OBJECT
 
  private slots:
-  void init() {
-    dir.emplace();
-    QVERIFY(dir->isValid());
-    form = std::make_unique<TForm1>();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    run.emplace(*form);
-    errors.emplace();
-  }
-
-  void cleanup() {
-    errors.reset();
-    run.reset();
-    form.reset();
-    dir.reset();
-  }
+  void init() { openWindow(); }
+  void cleanup() { closeWindow(); }
 
   void fullRun() {
     // Mixed line ends, blanks and a tab around a number, a duplicate, a
@@ -114,34 +95,15 @@ class RunSequenceTest : public QObject {
     form->Edit2->setText(segments);
 
     QCOMPARE(run->startWithoutDialog(), QString());
-    QVERIFY(!run->running());
-    QVERIFY(!form->Timer1->isActive());
-    QCOMPARE(form->SegmentList->count(), 0);
-    QCOMPARE(form->StatusBar1->panelText(1), QString());
-    QCOMPARE(form->StatusBar1->panelText(3), QString());
-    QCOMPARE(form->ProgressBar1->maximum(), 100);
-    QVERIFY(form->SpeedButton1->isEnabled());
-    QCOMPARE(errors->texts, QStringList());
+    expectStartedNothing();
   }
 
   void cancelInSaveDialogLoadsNothing() {
-    const QString numbers = path("numbers.txt");
-    const QString segments = path("segments.txt");
-    QVERIFY(writeBytes(numbers, "13815030001\r\n"));
-    QVERIFY(writeBytes(segments, "1370000\r\n"));
-    form->Edit1->setText(numbers);
-    form->Edit2->setText(segments);
+    QVERIFY(setListFiles("13815030001\r\n", "1370000\r\n"));
 
     QCOMPARE(run->start(QString()), QString());
-    QVERIFY(!run->running());
-    QVERIFY(!form->Timer1->isActive());
     QCOMPARE(form->NumberList->count(), 0);
-    QCOMPARE(form->SegmentList->count(), 0);
-    QCOMPARE(form->StatusBar1->panelText(1), QString());
-    QCOMPARE(form->StatusBar1->panelText(3), QString());
-    QCOMPARE(form->ProgressBar1->maximum(), 100);
-    QVERIFY(form->SpeedButton1->isEnabled());
-    QCOMPARE(errors->texts, QStringList());
+    expectStartedNothing();
   }
 
   void numbersPathNamingNoFile() {
@@ -175,12 +137,8 @@ class RunSequenceTest : public QObject {
   }
 
   void secondRunKeepsSegmentsOfRemovedFile() {
-    const QString numbers = path("numbers.txt");
-    const QString segments = path("segments.txt");
-    QVERIFY(writeBytes(numbers, "13700000001\r\n13815030002\r\n15012340003\r\n13915030004\r\n"));
-    QVERIFY(writeBytes(segments, "1370000\r\n1381503\r\n"));
-    form->Edit1->setText(numbers);
-    form->Edit2->setText(segments);
+    QVERIFY(setListFiles("13700000001\r\n13815030002\r\n15012340003\r\n13915030004\r\n",
+                         "1370000\r\n1381503\r\n"));
 
     const QString first = path("first.txt");
     QCOMPARE(run->start(first), QString());
@@ -188,7 +146,7 @@ class RunSequenceTest : public QObject {
     QCOMPARE(readBytes(first), QByteArray("13700000001\r\n13815030002\r\n13915030004\r\n"));
     QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("3"));
 
-    QVERIFY(QFile::remove(segments));
+    QVERIFY(QFile::remove(path("segments.txt")));
     form->Memo1->setPlainText(QStringLiteral("1501234"));
     const QString second = path("second.txt");
     QCOMPARE(run->start(second), QString());
@@ -271,12 +229,7 @@ class RunSequenceTest : public QObject {
     QFETCH(QString, editor);
     QFETCH(QString, error);
 
-    const QString numbers = path("numbers.txt");
-    const QString segments = path("segments.txt");
-    QVERIFY(writeBytes(numbers, "13815030001\r\n"));
-    QVERIFY(writeBytes(segments, "1370000\r\n"));
-    form->Edit1->setText(numbers);
-    form->Edit2->setText(segments);
+    QVERIFY(setListFiles("13815030001\r\n", "1370000\r\n"));
     form->Memo1->setPlainText(editor);
 
     if (error.isEmpty()) {
@@ -296,12 +249,28 @@ class RunSequenceTest : public QObject {
   }
 
  private:
-  QString path(const char* name) const { return dir->filePath(QString::fromUtf8(name)); }
+  // numbers.txt and segments.txt with these bytes, named in the two fields.
+  bool setListFiles(const QByteArray& numberBytes, const QByteArray& segmentBytes) {
+    const QString numbers = path("numbers.txt");
+    const QString segments = path("segments.txt");
+    if (!writeBytes(numbers, numberBytes) || !writeBytes(segments, segmentBytes)) return false;
+    form->Edit1->setText(numbers);
+    form->Edit2->setText(segments);
+    return true;
+  }
 
-  std::optional<QTemporaryDir> dir;
-  std::unique_ptr<TForm1> form;
-  std::optional<RunDriver> run;
-  std::optional<ErrorRecorder> errors;
+  // The start sequence ended before loading anything: no run, no segments,
+  // no counts shown, the bar and the start button as before, no error.
+  void expectStartedNothing() {
+    QVERIFY(!run->running());
+    QVERIFY(!form->Timer1->isActive());
+    QCOMPARE(form->SegmentList->count(), 0);
+    QCOMPARE(form->StatusBar1->panelText(1), QString());
+    QCOMPARE(form->StatusBar1->panelText(3), QString());
+    QCOMPARE(form->ProgressBar1->maximum(), 100);
+    QVERIFY(form->SpeedButton1->isEnabled());
+    QCOMPARE(errors->texts, QStringList());
+  }
 };
 
 QTEST_MAIN(RunSequenceTest)

@@ -8,8 +8,6 @@
 // characters. Unstopped, the run takes over ten seconds on a small machine.
 
 #include <cstdio>
-#include <memory>
-#include <optional>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -20,8 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ErrorRecorder.h"
-#include "RunDriver.h"
+#include "RunFixture.h"
 #include "TestFiles.h"
 #include "engine/TextOrder.h"
 #include "ui/PanelStatusBar.h"
@@ -67,7 +64,7 @@ int keptCountAmongFirst(int lines) {
 
 }  // namespace
 
-class RunStopTest : public QObject {
+class RunStopTest : public QObject, private RunFixture {
   Q_OBJECT
 
  private slots:
@@ -86,24 +83,14 @@ class RunStopTest : public QObject {
   }
 
   void init() {
-    outputs.emplace();
-    QVERIFY(outputs->isValid());
-    form = std::make_unique<TForm1>();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    run.emplace(*form);
-    errors.emplace();
+    openWindow();
+    if (QTest::currentTestFailed()) return;
     form->Edit1->setText(numbersPath());
     form->Edit2->setText(segmentsPath());
     form->Memo1->clear();  // digit segments would change the prefix length
   }
 
-  void cleanup() {
-    errors.reset();
-    run.reset();
-    form.reset();
-    outputs.reset();
-  }
+  void cleanup() { closeWindow(); }
 
   void stopAfterFirstTick_data() {
     QTest::addColumn<QString>("button");
@@ -119,7 +106,7 @@ class RunStopTest : public QObject {
     QVERIFY(stop != nullptr);
     QCOMPARE(stop->text(), caption);
 
-    const QString output = outputs->filePath(QStringLiteral("out.txt"));
+    const QString output = path("out.txt");
     QCOMPARE(run->start(output), QString());
     QVERIFY(!form->SpeedButton1->isEnabled());
     QCOMPARE(form->StatusBar1->panelText(1), QString::number(kLines));
@@ -159,7 +146,7 @@ class RunStopTest : public QObject {
   void closeDuringRun() {
     QFETCH(bool, inLoop);
 
-    const QString output = outputs->filePath(QStringLiteral("out.txt"));
+    const QString output = path("out.txt");
     QCOMPARE(run->start(output), QString());
     QVERIFY(run->running());
     if (inLoop) QVERIFY(QTest::qWaitFor([this] { return form->ProcessedCount.load() > 0; }, 60000));
@@ -187,10 +174,6 @@ class RunStopTest : public QObject {
   QString segmentsPath() const { return data.filePath(QStringLiteral("号码段.txt")); }
 
   QTemporaryDir data;
-  std::optional<QTemporaryDir> outputs;
-  std::unique_ptr<TForm1> form;
-  std::optional<RunDriver> run;
-  std::optional<ErrorRecorder> errors;
 };
 
 QTEST_MAIN(RunStopTest)

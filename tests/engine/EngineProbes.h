@@ -1,0 +1,32 @@
+#pragma once
+// Small probes the engine tests read results through: errorOf, the text of
+// the EngineError a call throws, and linesOf, a LineList's entries as
+// strings to compare with a table.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/EngineError.h"
+#include "engine/LineList.h"
+
+namespace tarvex::test {
+
+// Runs f and returns the text of the EngineError it throws, or "" if none.
+inline std::string errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EngineError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+inline std::vector<std::string> linesOf(const LineList& list) {
+  std::vector<std::string> out;
+  for (std::int32_t i = 0; i < list.count(); ++i) out.emplace_back(list.entry(i));
+  return out;
+}
+
+}  // namespace tarvex::test
