@@ -16,12 +16,15 @@ void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& k
   SegmentLookup lookup(segments, prefixLength);
 
   // The count is read anew and tested before the stop flag on every pass.
-  for (std::int32_t i = processedCount.load(std::memory_order_relaxed); i < numbers.count();
-       i = processedCount.load(std::memory_order_relaxed)) {
-    if (stopRequested.load(std::memory_order_relaxed)) break;
-    const std::string_view number = trimControlAndBlank(numbers.at(i));
-    if (lookup.contains(number.substr(0, prefixLength))) kept.append(number);
-    processedCount.store(i + 1, std::memory_order_relaxed);
+  // Only the run writes processedCount, so it keeps its own copy of it.
+  if (numbers.count() > 0) {
+    LineCursor cursor = numbers.cursor(0);
+    for (std::int32_t i = 0; i < numbers.count(); ++i) {
+      if (stopRequested.load(std::memory_order_relaxed)) break;
+      const std::string_view number = trimControlAndBlank(cursor.next());
+      if (lookup.contains(number.substr(0, prefixLength))) kept.append(number);
+      processedCount.store(i + 1, std::memory_order_relaxed);
+    }
   }
   kept.save(outputPath);
 }

@@ -2,6 +2,8 @@
 // LineList: a plain list of lines loaded from a list file (NumberList).
 // Keeps the file's order and duplicates. The whole file stays in one owned
 // buffer; an entry is a view into it, valid until the next load or clear.
+// Entry i is found from a checkpoint every 64 lines, so walking the list
+// in order goes through a cursor.
 // No locking: one thread at a time (the run owns it while it runs).
 
 #include <cstdint>
@@ -27,6 +29,9 @@ class LineList {
   std::string_view entry(std::int32_t i) const;
   // Unchecked access for loops that already hold a valid index.
   std::string_view at(std::int32_t i) const { return lines_.line(text_.data(), i); }
+  // Walks the lines in order from line i (0 .. count-1): the cheap way
+  // through the whole list.
+  LineCursor cursor(std::int32_t i) const { return lines_.cursor(text_.data(), i); }
 
   void clear();
 

@@ -5,11 +5,11 @@
 // A NUL byte ends the text. A last line without an end is a line; an end at
 // the very end makes no empty last line. Lines are not trimmed.
 //
-// LineIndex records where each line starts, plus one final start at the
-// text's end; since a line's content holds no CR or LF, its end follows from
-// the next start. Starts are kept in blocks of 1024: a block whose starts lie
-// within 64 KiB of its first keeps 16-bit deltas (two bytes a line, which is
-// what keeps a big file's index small), any other block keeps full offsets.
+// LineIndex keeps the line count and where every 64th line starts; a line is
+// found by skipping forward from the nearest such checkpoint, and LineCursor
+// walks the lines in order. Keeping one offset per 64 lines instead of one
+// per line spares a big file most of its index memory, which is what a run of
+// tens of millions of lines pays for in page faults.
 // Not thread-safe to build; safe to read from several threads once built.
 
 #include <cstddef>
@@ -21,50 +21,47 @@
 
 namespace tarvex {
 
-class LineIndex {
+// The position of the first CR or LF at or after pos; the text must have one.
+std::size_t findLineBreak(const char* text, std::size_t size, std::size_t pos);
+
+// Walks the lines of normalized text in order, from a line's start.
+class LineCursor {
  public:
-  std::int64_t count() const { return starts_ == 0 ? 0 : static_cast<std::int64_t>(starts_) - 1; }
+  LineCursor(const char* text, std::size_t size, std::size_t start)
+      : text_(text), size_(size), pos_(start) {}
 
-  // Line i of text; i must be in 0 .. count()-1.
-  std::string_view line(const char* text, std::int64_t i) const {
-    const std::size_t start = startOf(static_cast<std::size_t>(i));
-    std::size_t end = startOf(static_cast<std::size_t>(i) + 1);
-    // Step back over the terminator: LF, CR, or a CR LF pair inside the span.
-    --end;
-    if (text[end] == '\n' && end > start && text[end - 1] == '\r') --end;
-    return {text + start, end - start};
+  // The next line; there must be one.
+  std::string_view next() {
+    const std::size_t start = pos_;
+    const std::size_t end = findLineBreak(text_, size_, start);
+    pos_ = (text_[end] == '\r' && end + 1 < size_ && text_[end + 1] == '\n') ? end + 2 : end + 1;
+    return {text_ + start, end - start};
   }
-
-  // Adds the start of the next line (or, last, the end of the text).
-  void push(std::uint64_t start) {
-    pending_[pendingCount_++] = start;
-    if (pendingCount_ == kBlock) flush();
-  }
-  // Call once after the last push.
-  void finish() {
-    if (pendingCount_ > 0) flush();
-  }
-  void reserve(std::size_t starts);
 
  private:
-  static constexpr unsigned kBlockBits = 10;
-  static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
-  static constexpr std::uint64_t kWideBlock = std::uint64_t{1} << 63;
+  const char* text_;
+  std::size_t size_;
+  std::size_t pos_;
+};
 
-  std::size_t startOf(std::size_t i) const {
-    const std::uint64_t block = blocks_[i >> kBlockBits];
-    if ((block & kWideBlock) == 0) return block + deltas_[i];
-    return wide_[(block & ~kWideBlock) + (i & (kBlock - 1))];
+class LineIndex {
+ public:
+  std::int64_t count() const { return count_; }
+
+  // Line i of the text the index was made from; i in 0 .. count()-1.
+  std::string_view line(const char* text, std::int64_t i) const {
+    return cursor(text, i).next();
   }
-  void flush();
+  // A cursor whose next() is line i, for i in 0 .. count()-1.
+  LineCursor cursor(const char* text, std::int64_t i) const;
 
-  // Per block: the first start, or for a wide block kWideBlock | its place in wide_.
-  HugeArray<std::uint64_t> blocks_;
-  HugeArray<std::uint16_t> deltas_;  // one per start, from the block's first
-  HugeArray<std::uint64_t> wide_;
-  std::size_t starts_ = 0;
-  std::uint64_t pending_[kBlock];
-  std::size_t pendingCount_ = 0;
+ private:
+  friend class LineSplitter;
+  static constexpr unsigned kStrideBits = 6;
+
+  HugeArray<std::uint64_t> checkpoints_;  // start of lines 0, 64, 128, ...
+  std::int64_t count_ = 0;
+  std::size_t size_ = 0;
 };
 
 class LineSplitter {

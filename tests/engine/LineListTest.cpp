@@ -105,21 +105,23 @@ INSTANTIATE_TEST_SUITE_P(
         LineEndCase{"NulAt16", std::string(15, '1') + "\r" + "\0\n"s + "x", {std::string(15, '1')}}),
     [](const ::testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.name); });
 
-// The line index keeps starts in blocks of 1024 lines, as 16-bit deltas when
-// a block spans at most 64 KiB and as full offsets otherwise. Each case is a
-// list of (count, line length) runs around those limits.
-struct BlockCase {
+// The line index keeps the start of every 64th line and finds the others by
+// skipping forward from there; the run walks the list with a cursor. Each case
+// is a list of (count, line length) runs around the checkpoints, and every
+// line must come back whole both by index and by the cursor.
+struct CheckpointCase {
   const char* name;
   std::vector<std::pair<int, std::size_t>> runs;
   const char* lineEnd;
 };
 
-void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CheckpointCase& c, std::ostream* os) { *os << c.name; }
 
-class LineIndexBlocks : public TempFolder, public ::testing::WithParamInterface<BlockCase> {};
+class LineIndexCheckpoints : public TempFolder,
+                             public ::testing::WithParamInterface<CheckpointCase> {};
 
-TEST_P(LineIndexBlocks, EveryLineComesBackWhole) {
-  const BlockCase& c = GetParam();
+TEST_P(LineIndexCheckpoints, EveryLineComesBackWholeByIndexAndByCursor) {
+  const CheckpointCase& c = GetParam();
   std::string text;
   int serial = 0;
   for (const auto& [count, length] : c.runs) {
@@ -133,39 +135,40 @@ TEST_P(LineIndexBlocks, EveryLineComesBackWhole) {
     }
   }
   LineList list;
-  list.load(writeFile("blocks.txt", text));
+  list.load(writeFile("lines.txt", text));
   const Lines expected = referenceLines(text);
   ASSERT_EQ(list.count(), static_cast<std::int32_t>(expected.size()));
-  for (std::int32_t i = 0; i < list.count(); ++i) {
+  // Backwards, so that no index is reached from the one before it.
+  for (std::int32_t i = list.count() - 1; i >= 0; --i) {
     ASSERT_EQ(list.entry(i), expected[static_cast<std::size_t>(i)]) << "line " << i;
+  }
+  for (std::int32_t from : {0, 1, 63, 64, 65}) {
+    if (from >= list.count()) continue;
+    LineCursor cursor = list.cursor(from);
+    for (std::int32_t i = from; i < list.count(); ++i) {
+      ASSERT_EQ(cursor.next(), expected[static_cast<std::size_t>(i)]) << "from " << from << " line " << i;
+    }
   }
 }
 
-// A span of 65535 bytes from a block's first start to its last: 1022 lines of
-// 2 bytes and one more line; its length sets the span.
-constexpr std::size_t kFillTo64K = 65535 - 1022 * 2;
-
 INSTANTIATE_TEST_SUITE_P(
-    Table, LineIndexBlocks,
+    Table, LineIndexCheckpoints,
     ::testing::Values(
-        BlockCase{"Lines1023", {{1023, 5}}, "\r\n"},
-        BlockCase{"Lines1024", {{1024, 5}}, "\r\n"},
-        BlockCase{"Lines1025", {{1025, 5}}, "\n"},
-        BlockCase{"Lines2047", {{2047, 0}}, "\r"},
-        BlockCase{"Lines2048", {{2048, 1}}, "\r\n"},
-        BlockCase{"Lines2049", {{2049, 3}}, "\n"},
-        BlockCase{"BlockSpanExactly65535", {{1022, 1}, {1, kFillTo64K - 1}, {1, 1}, {1500, 4}}, "\n"},
-        BlockCase{"BlockSpan65536", {{1022, 1}, {1, kFillTo64K}, {1, 1}, {1500, 4}}, "\n"},
-        BlockCase{"BlockSpan65536CrLf", {{1022, 0}, {1, kFillTo64K - 1}, {1, 1}, {1500, 4}}, "\r\n"},
-        BlockCase{"LongLineFirst", {{1, 100000}, {3000, 11}}, "\r\n"},
-        BlockCase{"LongLineInTheMiddleOfABlock", {{500, 11}, {1, 70000}, {2500, 11}}, "\r\n"},
-        BlockCase{"LongLineLastOfABlock", {{1023, 11}, {1, 70000}, {2000, 11}}, "\r\n"},
-        BlockCase{"LongLineEndsABlockSpan", {{1022, 11}, {1, 70000}, {2000, 11}}, "\r\n"},
-        BlockCase{"LongLineFirstOfSecondBlock", {{1024, 11}, {1, 70000}, {2000, 11}}, "\r\n"},
-        BlockCase{"LongLineEndsTheFile", {{3000, 11}, {1, 70000}}, "\r\n"},
-        BlockCase{"OnlyLongLines", {{5, 70000}}, "\r\n"},
-        BlockCase{"WideThenNarrowThenWide", {{1024, 100}, {1024, 11}, {1024, 100}, {10, 11}}, "\n"}),
-    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+        CheckpointCase{"Lines63", {{63, 5}}, "\r\n"},
+        CheckpointCase{"Lines64", {{64, 5}}, "\r\n"},
+        CheckpointCase{"Lines65", {{65, 5}}, "\n"},
+        CheckpointCase{"Lines127EmptyCr", {{127, 0}}, "\r"},
+        CheckpointCase{"Lines128", {{128, 1}}, "\r\n"},
+        CheckpointCase{"Lines129", {{129, 3}}, "\n"},
+        CheckpointCase{"EmptyLinesCrLf", {{200, 0}}, "\r\n"},
+        CheckpointCase{"LongLineFirst", {{1, 100000}, {3000, 11}}, "\r\n"},
+        CheckpointCase{"LongLineBetweenCheckpoints", {{30, 11}, {1, 70000}, {2500, 11}}, "\r\n"},
+        CheckpointCase{"LongLineJustBeforeACheckpoint", {{63, 11}, {1, 70000}, {2000, 11}}, "\r\n"},
+        CheckpointCase{"LongLineAtACheckpoint", {{64, 11}, {1, 70000}, {2000, 11}}, "\r\n"},
+        CheckpointCase{"LongLineEndsTheFile", {{3000, 11}, {1, 70000}}, "\r\n"},
+        CheckpointCase{"OnlyLongLines", {{5, 70000}}, "\r\n"},
+        CheckpointCase{"LongAndShortMixed", {{64, 100}, {64, 11}, {64, 100}, {10, 11}}, "\n"}),
+    [](const ::testing::TestParamInfo<CheckpointCase>& info) { return std::string(info.param.name); });
 
 class LineListFile : public TempFolder {};
 
