@@ -35,9 +35,7 @@ class RunDriver {
     QPointer<QFileDialog> dialog = form_.SaveDialog1;
     driver.whenShown([dialog]() -> QWidget* { return dialog.data(); },
                      [answered, output](QWidget* shown) {
-                       auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                       if (!output.isEmpty()) name->setText(output);
-                       QTest::keyClick(name, output.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
+                       answerFileDialog(static_cast<QFileDialog*>(shown), output, output.isEmpty());
                        *answered = true;
                      });
     (button != nullptr ? button : form_.SpeedButton1)->click();

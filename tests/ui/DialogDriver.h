@@ -7,7 +7,10 @@
 #include <functional>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -43,3 +46,16 @@ class DialogDriver {
  private:
   QTimer watchdog_;
 };
+
+// Answers a file dialog as a user would: types `typed` into its name field
+// (unless empty) and presses Return, or Escape to cancel. The field gets the
+// focus first, as a user's click would give it: a file dialog drops the
+// previously selected name only when a name typed into a focused field
+// replaces it, and a still-selected row wins over the typed name.
+inline void answerFileDialog(QFileDialog* dialog, const QString& typed, bool cancel = false) {
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  QApplication::setActiveWindow(dialog);
+  name->setFocus(Qt::MouseFocusReason);
+  if (!typed.isEmpty()) name->setText(typed);
+  QTest::keyClick(name, cancel ? Qt::Key_Escape : Qt::Key_Return);
+}

@@ -109,10 +109,8 @@ class FileChooserTest : public QObject {
     file.close();
 
     DialogDriver driver;
-    driver.whenShown([this] { return form->SaveDialog1; }, [&](QWidget* d) {
-      nameField(d)->setText(existing);
-      QTest::keyClick(nameField(d), Qt::Key_Return);
-    });
+    driver.whenShown([this] { return form->SaveDialog1; },
+                     [&](QWidget*) { answerFileDialog(form->SaveDialog1, existing); });
     QCOMPARE(form->runFileDialog(form->SaveDialog1), existing);
     QCOMPARE(driver.leftOpen, QStringList());
   }
@@ -129,8 +127,7 @@ class FileChooserTest : public QObject {
       QLineEdit* name = nameField(dialog);
       if (shownName) *shownName = name->text();
       if (shownDir) *shownDir = dialog->directory().absolutePath();
-      if (!typed.isEmpty()) name->setText(typed);
-      QTest::keyClick(name, cancel ? Qt::Key_Escape : Qt::Key_Return);
+      answerFileDialog(dialog, typed, cancel);
     });
     button->click();
     return driver.leftOpen.join(QLatin1Char(','));
