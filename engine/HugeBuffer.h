@@ -16,7 +16,6 @@ namespace tarvex {
 class HugeBuffer {
  public:
   HugeBuffer() = default;
-  explicit HugeBuffer(std::size_t capacity) { reserve(capacity); }
   ~HugeBuffer();
   HugeBuffer(HugeBuffer&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}

@@ -1,5 +1,7 @@
 #include "engine/LineList.h"
 
+#include <algorithm>
+
 #include "engine/EngineError.h"
 #include "engine/ListFile.h"
 
@@ -9,27 +11,25 @@ SplitFile readListFile(const std::string& path, std::int64_t maxLines) {
   FileBytes bytes = readWholeFile(path, 1);
   const std::size_t size = LineSplitter::normalize(bytes.data.data(), bytes.size);
   SplitFile file;
-  file.lines = LineSplitter::split(bytes.data.data(), size, maxLines, path);
+  file.lines = LineSplitter::split(bytes.data.data(), size, std::min(maxLines, LineList::kMaxLines), path);
   file.text = std::move(bytes.data);
   return file;
 }
 
 void LineList::load(const std::string& path, std::int64_t maxLines) {
-  SplitFile file = readListFile(path, maxLines < kMaxLines ? maxLines : kMaxLines);
+  SplitFile file = readListFile(path, maxLines);
   text_ = std::move(file.text);
   lines_ = std::move(file.lines);
-  count_ = static_cast<std::int32_t>(lines_.count());
 }
 
 std::string_view LineList::entry(std::int32_t i) const {
-  if (i < 0 || i >= count_) throw EngineError::indexOutOfBounds(i);
-  return at(i);
+  if (i < 0 || i >= count()) throw EngineError::indexOutOfBounds(i);
+  return lines_.line(text_.data(), i);
 }
 
 void LineList::clear() {
   text_ = HugeBuffer();
   lines_ = LineIndex();
-  count_ = 0;
 }
 
 }  // namespace tarvex

@@ -24,11 +24,10 @@ class LineList {
   // maxLines is there so the count guard can be tested without a huge file.
   void load(const std::string& path, std::int64_t maxLines = kMaxLines);
 
-  std::int32_t count() const { return count_; }
+  // The load refuses more lines than an int32 holds, so this cannot narrow.
+  std::int32_t count() const { return static_cast<std::int32_t>(lines_.count()); }
   // Throws EngineError "List index out of bounds (%d)" outside 0 .. count-1.
   std::string_view entry(std::int32_t i) const;
-  // Unchecked access for loops that already hold a valid index.
-  std::string_view at(std::int32_t i) const { return lines_.line(text_.data(), i); }
   // Walks the lines in order from line i (0 .. count-1): the cheap way
   // through the whole list.
   LineCursor cursor(std::int32_t i) const { return lines_.cursor(text_.data(), i); }
@@ -38,10 +37,10 @@ class LineList {
  private:
   HugeBuffer text_;
   LineIndex lines_;
-  std::int32_t count_ = 0;
 };
 
-// Reads and splits a list file: the pieces both lists load from.
+// Reads and splits a list file: the pieces both lists load from. maxLines
+// is capped at kMaxLines.
 struct SplitFile {
   HugeBuffer text;
   LineIndex lines;

@@ -101,8 +101,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   // error's text.
   void runCompleted();
   void runFailed(const QByteArray& text);
-  // Releases the finished worker; the run then no longer owns the lists.
-  void releaseWorker();
+  // What every end of a run does: releases the finished worker (the run
+  // then no longer owns the lists), enables start, stops the progress.
+  void endRun();
   // Ends a run that is still going (window closing): asks it to stop and
   // waits for it, so that nothing it uses goes away under it.
   void stopWorker();

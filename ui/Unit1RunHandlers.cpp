@@ -90,29 +90,28 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::runCompleted() {
-  releaseWorker();
-  Timer1->stop();
-  ProgressBar1->setValue(0);
+  endRun();
   StatusBar1->setPanelText(5, QString::number(ResultList->count()));
 }
 
 void TForm1::runFailed(const QByteArray& text) {
   // A failed run ends like a finished one, except that the match count is
   // not shown and the user is told why no output was written.
-  releaseWorker();
-  Timer1->stop();
-  ProgressBar1->setValue(0);
+  endRun();
   tarvex::ui::showError(this, text.constData());
 }
 
-void TForm1::releaseWorker() {
-  if (WorkerThread == nullptr) return;
-  // The hand-over is the worker's last act, so this wait is only for the
-  // thread to return from its body.
-  WorkerThread->wait();
-  delete WorkerThread;
-  WorkerThread = nullptr;
+void TForm1::endRun() {
+  if (WorkerThread != nullptr) {
+    // The hand-over is the worker's last act, so this wait is only for the
+    // thread to return from its body.
+    WorkerThread->wait();
+    delete WorkerThread;
+    WorkerThread = nullptr;
+  }
   SpeedButton1->setEnabled(true);
+  Timer1->stop();
+  ProgressBar1->setValue(0);
 }
 
 void TForm1::stopWorker() {
