@@ -7,8 +7,9 @@
 
 namespace tarvex {
 
-SplitFile readListFile(const std::string& path, std::int64_t maxLines) {
-  FileBytes bytes = readWholeFile(path, 1);
+SplitFile readListFile(const std::string& path, std::int64_t maxLines,
+                       const std::atomic<bool>* cancel) {
+  FileBytes bytes = readWholeFile(path, 1, cancel);
   const std::size_t size = LineSplitter::normalize(bytes.data.data(), bytes.size);
   SplitFile file;
   file.lines = LineSplitter::split(bytes.data.data(), size, std::min(maxLines, LineList::kMaxLines), path);
@@ -16,8 +17,9 @@ SplitFile readListFile(const std::string& path, std::int64_t maxLines) {
   return file;
 }
 
-void LineList::load(const std::string& path, std::int64_t maxLines) {
-  SplitFile file = readListFile(path, maxLines);
+void LineList::load(const std::string& path, std::int64_t maxLines,
+                    const std::atomic<bool>* cancel) {
+  SplitFile file = readListFile(path, maxLines, cancel);
   text_ = std::move(file.text);
   lines_ = std::move(file.lines);
 }

@@ -6,6 +6,7 @@
 // in order goes through a cursor.
 // No locking: one thread at a time (the run owns it while it runs).
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -22,7 +23,9 @@ class LineList {
   // Replaces the content with the file's lines. On any error (EngineError:
   // "Cannot open file %s", too many lines) the list stays as it was.
   // maxLines is there so the count guard can be tested without a huge file.
-  void load(const std::string& path, std::int64_t maxLines = kMaxLines);
+  // A true `cancel` gives up the load (EngineError kind Cancelled).
+  void load(const std::string& path, std::int64_t maxLines = kMaxLines,
+            const std::atomic<bool>* cancel = nullptr);
 
   // The load refuses more lines than an int32 holds, so this cannot narrow.
   std::int32_t count() const { return static_cast<std::int32_t>(lines_.count()); }
@@ -45,6 +48,7 @@ struct SplitFile {
   HugeBuffer text;
   LineIndex lines;
 };
-SplitFile readListFile(const std::string& path, std::int64_t maxLines);
+SplitFile readListFile(const std::string& path, std::int64_t maxLines,
+                       const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace tarvex

@@ -49,7 +49,12 @@ bool lockWhole(int fd, short type) {
 
 }  // namespace
 
-FileBytes readWholeFile(const std::string& path, std::size_t spare) {
+FileBytes readWholeFile(const std::string& path, std::size_t spare,
+                        const std::atomic<bool>* cancel) {
+  // Reads in bounded chunks so a cancel request is seen within one chunk.
+  constexpr std::size_t kChunk = std::size_t{32} << 20;
+  const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
+  if (cancelled()) throw EngineError::cancelled();
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) throw EngineError::cannotOpen(path);
   struct stat st {};
@@ -76,7 +81,9 @@ FileBytes readWholeFile(const std::string& path, std::size_t spare) {
       bytes.data.data()[bytes.size++] = probe;
       continue;
     }
-    const ssize_t n = ::read(fd.get(), bytes.data.data() + bytes.size, capacity - bytes.size);
+    if (cancelled()) throw EngineError::cancelled();
+    const std::size_t want = capacity - bytes.size < kChunk ? capacity - bytes.size : kChunk;
+    const ssize_t n = ::read(fd.get(), bytes.data.data() + bytes.size, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw EngineError::cannotOpen(path);

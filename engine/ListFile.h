@@ -5,6 +5,7 @@
 // writer holds the file; a write takes the exclusive lock before it truncates.
 // Every descriptor is closed on every way out. Thread-safe: no shared state.
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -20,7 +21,10 @@ struct FileBytes {
 
 // Reads the whole file. Throws EngineError "Cannot open file %s" when it
 // cannot be opened or read (missing, a directory, held by a writer, denied).
-FileBytes readWholeFile(const std::string& path, std::size_t spare);
+// When `cancel` is given and becomes true, the read gives up between two
+// chunks with EngineError kind Cancelled.
+FileBytes readWholeFile(const std::string& path, std::size_t spare,
+                        const std::atomic<bool>* cancel = nullptr);
 
 // Creates or truncates the file and writes the bytes in one go. Throws
 // "Cannot create file %s" when it cannot be created, locked or truncated,

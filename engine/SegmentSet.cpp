@@ -8,8 +8,9 @@ namespace tarvex {
 
 SegmentSet::SegmentSet(TextOrder order) : order_(std::move(order)) {}
 
-void SegmentSet::load(const std::string& path, std::int64_t maxLines) {
-  const SplitFile file = readListFile(path, maxLines);
+void SegmentSet::load(const std::string& path, std::int64_t maxLines,
+                      const std::atomic<bool>* cancel) {
+  const SplitFile file = readListFile(path, maxLines, cancel);
   std::vector<std::string> loaded;
   loaded.reserve(static_cast<std::size_t>(file.lines.count()));
   for (std::int64_t i = 0; i < file.lines.count(); ++i) {

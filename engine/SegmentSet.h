@@ -20,7 +20,9 @@ class SegmentSet {
 
   // Replaces the content with the file's lines, each inserted in file
   // order. On any error the set stays as it was.
-  void load(const std::string& path, std::int64_t maxLines = LineList::kMaxLines);
+  // A true `cancel` gives up the load (EngineError kind Cancelled).
+  void load(const std::string& path, std::int64_t maxLines = LineList::kMaxLines,
+            const std::atomic<bool>* cancel = nullptr);
   // Inserts each line in the given order.
   void addLines(const std::vector<std::string>& lines);
   // Adds s at its sorted place unless an equal entry exists; true if added.
