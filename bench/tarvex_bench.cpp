@@ -1,12 +1,14 @@
 // tarvex-bench NUMBERS_FILE SEGMENT_FILE OUTPUT_FILE
 // Does what one run of the tool does with those files and no editor lines
 // (load the numbers, load the segments, filter, save) and prints the time of
-// each phase, then one summary line. Engine errors go to stderr, exit 1.
+// each phase, then one summary line. Engine errors go to stderr with their
+// cause, exit 1.
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "engine/EngineError.h"
@@ -50,7 +52,12 @@ int main(int argc, char** argv) {
     std::printf("lines=%d segments=%d matches=%d total_ms=%.1f\n", numbers.count(), segments.count(),
                 kept.count(), msSince(start));
   } catch (const tarvex::EngineError& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    // The fixed text, then why: "Cannot open file a.txt: Permission denied".
+    const std::string cause = e.causeText();
+    std::fprintf(stderr, "%s%s%s\n", e.what(), cause.empty() ? "" : ": ", cause.c_str());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "Out of memory\n");
     return 1;
   }
   return 0;

@@ -1,5 +1,8 @@
 #include "engine/FilterRun.h"
 
+#include <new>
+
+#include "engine/EngineError.h"
 #include "engine/SegmentLookup.h"
 
 namespace tarvex {
@@ -8,7 +11,7 @@ std::size_t prefixLengthOf(const SegmentSet& segments) { return segments.entry(0
 
 void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& kept,
                const std::string& outputPath, std::atomic<std::int32_t>& processedCount,
-               std::atomic<bool>& stopRequested) {
+               std::atomic<bool>& stopRequested) try {
   processedCount.store(0, std::memory_order_relaxed);
   stopRequested.store(false, std::memory_order_relaxed);
   kept.clear();
@@ -27,6 +30,9 @@ void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& k
     }
   }
   kept.save(outputPath);
+} catch (const std::bad_alloc&) {
+  // The kept numbers or the lookup tables outgrew the memory.
+  throw EngineError::outOfMemory();
 }
 
 }  // namespace tarvex

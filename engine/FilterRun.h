@@ -7,7 +7,8 @@
 // with the window's thread (it reads the count and sets the flag); the lists
 // belong to the run until it returns. Throws EngineError where a run fails:
 // an empty segment set ("List index out of bounds (0)") before examining
-// anything, or the save's errors after the loop.
+// anything, "Out of memory" when the kept numbers outgrow it, or the save's
+// errors after the loop.
 
 #include <atomic>
 #include <cstddef>

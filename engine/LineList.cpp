@@ -1,6 +1,7 @@
 #include "engine/LineList.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/EngineError.h"
 #include "engine/ListFile.h"
@@ -8,18 +9,23 @@
 namespace tarvex {
 
 SplitFile readListFile(const std::string& path, std::int64_t maxLines,
-                       const std::atomic<bool>* cancel) {
-  FileBytes bytes = readWholeFile(path, 1, cancel);
-  const std::size_t size = LineSplitter::normalize(bytes.data.data(), bytes.size);
-  SplitFile file;
-  file.lines = LineSplitter::split(bytes.data.data(), size, std::min(maxLines, LineList::kMaxLines), path);
-  file.text = std::move(bytes.data);
-  return file;
+                       const std::atomic<bool>* cancel,
+                       const std::function<void()>& beforeReading) {
+  try {
+    FileBytes bytes = readWholeFile(path, 1, cancel, beforeReading);
+    const std::size_t size = LineSplitter::normalize(bytes.data.data(), bytes.size);
+    SplitFile file;
+    file.lines = LineSplitter::split(bytes.data.data(), size, std::min(maxLines, LineList::kMaxLines), path);
+    file.text = std::move(bytes.data);
+    return file;
+  } catch (const std::bad_alloc&) {
+    throw EngineError::outOfMemory();
+  }
 }
 
 void LineList::load(const std::string& path, std::int64_t maxLines,
                     const std::atomic<bool>* cancel) {
-  SplitFile file = readListFile(path, maxLines, cancel);
+  SplitFile file = readListFile(path, maxLines, cancel, [this] { clear(); });
   text_ = std::move(file.text);
   lines_ = std::move(file.lines);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -20,8 +21,13 @@ class LineList {
  public:
   static constexpr std::int64_t kMaxLines = std::numeric_limits<std::int32_t>::max();
 
-  // Replaces the content with the file's lines. On any error (EngineError:
-  // "Cannot open file %s", too many lines) the list stays as it was.
+  // Replaces the content with the file's lines. An error before the file's
+  // bytes are read (EngineError "Cannot open file %s": missing, held, not a
+  // regular file; "Out of memory": bigger than memory could ever hold) keeps
+  // the list as it was. Once the file is open and fits, the old content is
+  // released before the new is read, so the two never need memory at once:
+  // an error after that (too many lines, "Out of memory", a read error)
+  // leaves the list empty.
   // maxLines is there so the count guard can be tested without a huge file.
   // A true `cancel` gives up the load (EngineError kind Cancelled).
   void load(const std::string& path, std::int64_t maxLines = kMaxLines,
@@ -43,12 +49,14 @@ class LineList {
 };
 
 // Reads and splits a list file: the pieces both lists load from. maxLines
-// is capped at kMaxLines.
+// is capped at kMaxLines. `beforeReading` is called as readWholeFile says.
+// A lack of memory anywhere is EngineError "Out of memory".
 struct SplitFile {
   HugeBuffer text;
   LineIndex lines;
 };
 SplitFile readListFile(const std::string& path, std::int64_t maxLines,
-                       const std::atomic<bool>* cancel = nullptr);
+                       const std::atomic<bool>* cancel = nullptr,
+                       const std::function<void()>& beforeReading = {});
 
 }  // namespace tarvex

@@ -1,12 +1,25 @@
 #pragma once
 // List file access: whole-file read and write with the tool's sharing rules,
-// and the existence test. POSIX implementation: a read holds a shared
-// open-file-description lock (F_OFD_SETLK) while it reads and fails when a
-// writer holds the file; a write takes the exclusive lock before it truncates.
+// and the existence test. The interface is the same on every platform; the
+// implementation lives in engine/platform/.
+//
+// Reading opens without blocking and refuses anything but a regular file
+// (a FIFO, socket, device or folder) at once. It fails when another program
+// holds the file for writing (any lock family the platform has).
+//
+// Writing never touches a regular target until the new content is whole on
+// disk: it locks the target, writes a temporary file in the same folder,
+// flushes it and renames it over the target, which keeps its permission
+// bits; a symbolic link keeps pointing to the replaced file. On failure the
+// target is as it was and the temporary file is gone. A target that is not a
+// regular file (a FIFO, a device) is written directly.
+//
+// Every error is an EngineError with its cause and system error number.
 // Every descriptor is closed on every way out. Thread-safe: no shared state.
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "engine/HugeBuffer.h"
@@ -19,16 +32,25 @@ struct FileBytes {
   std::size_t size = 0;
 };
 
-// Reads the whole file. Throws EngineError "Cannot open file %s" when it
-// cannot be opened or read (missing, a directory, held by a writer, denied).
-// When `cancel` is given and becomes true, the read gives up between two
-// chunks with EngineError kind Cancelled.
-FileBytes readWholeFile(const std::string& path, std::size_t spare,
-                        const std::atomic<bool>* cancel = nullptr);
+// The size of the pieces a read takes: a cancel request is seen within one.
+constexpr std::size_t kReadChunk = std::size_t{32} << 20;
 
-// Creates or truncates the file and writes the bytes in one go. Throws
-// "Cannot create file %s" when it cannot be created, locked or truncated,
-// and "Stream write error" when fewer bytes land than asked (or close fails).
+// Reads the whole file. Throws EngineError "Cannot open file %s" when it
+// cannot be opened or read (missing, not a regular file, held by a writer,
+// denied) and "Out of memory" when its content cannot be held. When `cancel`
+// is given and becomes true, the read gives up between two chunks with
+// EngineError kind Cancelled. `beforeReading`, when given, is called once the
+// file is open, locked and known to fit, just before its bytes are read: the
+// moment a caller lets go of what the new content replaces.
+FileBytes readWholeFile(const std::string& path, std::size_t spare,
+                        const std::atomic<bool>* cancel = nullptr,
+                        const std::function<void()>& beforeReading = {});
+
+// Replaces the file's content with the bytes (see above). Throws "Cannot
+// create file %s" for anything that fails before the first byte is written
+// (no folder, denied, held by another program, a FIFO without a reader) and
+// "Stream write error" for anything after it (disk full, a failed flush,
+// close or rename).
 void writeWholeFile(const std::string& path, const char* data, std::size_t size);
 
 // True when a file that is not a directory exists at path; false for "".

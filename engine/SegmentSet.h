@@ -19,13 +19,17 @@ class SegmentSet {
   explicit SegmentSet(TextOrder order = TextOrder::userDefault());
 
   // Replaces the content with the file's lines, each inserted in file
-  // order. On any error the set stays as it was.
+  // order. Errors keep or empty the set as LineList::load says.
   // A true `cancel` gives up the load (EngineError kind Cancelled).
+  // Where every line is ASCII digits and the order tells digit strings
+  // apart by their bytes, sorts by bytes (checked against the order): a
+  // 10-million-line file then loads in seconds.
   void load(const std::string& path, std::int64_t maxLines = LineList::kMaxLines,
             const std::atomic<bool>* cancel = nullptr);
   // Inserts each line in the given order.
   void addLines(const std::vector<std::string>& lines);
   // Adds s at its sorted place unless an equal entry exists; true if added.
+  // Throws EngineError "Out of memory" (and adds nothing) when it cannot.
   bool insert(std::string_view s);
   // Index of the entry equal to s, or -1.
   std::int32_t indexOf(std::string_view s) const;

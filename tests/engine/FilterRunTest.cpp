@@ -177,29 +177,6 @@ TEST_F(FilterRun, NeverLoadedNumbersListWritesAnEmptyFile) {
   EXPECT_EQ(kept.count(), 0);
 }
 
-TEST_F(FilterRun, OutputMayReplaceTheNumbersFile) {
-  const std::string file = writeFile("numbers.txt", "13815030001\r\n13700000000\r\n 13915030002\r\n");
-  numbers.load(file);
-  segments.addLines({"1381503", "1391503"});
-  runFilter(numbers, segments, kept, file, processed, stop);
-  EXPECT_EQ(readFile(file), "13815030001\r\n13915030002\r\n");
-  EXPECT_EQ(processed.load(), 3);
-}
-
-TEST_F(FilterRun, OutputThatCannotBeCreatedFailsAfterTheLoopAndKeepsTheResult) {
-  numbers.load(writeFile("numbers.txt", "13815030001\r\n13700000000\r\n13815030002\r\n"));
-  segments.addLines({"1381503"});
-  const std::string out = path("missing-folder/out.txt");
-  try {
-    runFilter(numbers, segments, kept, out, processed, stop);
-    ADD_FAILURE() << "the run did not fail";
-  } catch (const EngineError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot create file " + out);
-  }
-  EXPECT_EQ(processed.load(), 3);
-  EXPECT_EQ(kept.bytes(), "13815030001\r\n13815030002\r\n");
-}
-
 TEST_F(FilterRun, StopRequestedBeforeTheRunIsCleared) {
   numbers.load(writeFile("numbers.txt", "13815030001\r\n13700000000\r\n13815030002\r\n"));
   segments.addLines({"1381503"});

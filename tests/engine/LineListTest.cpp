@@ -1,17 +1,12 @@
 // Loading list files into a LineList: every line-end rule, NUL, the SIMD
-// splitter's 16-byte blocks against a plain reference splitter, and reading
-// from a pipe whose size is unknown up front.
-
-#include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
+// splitter's 16-byte blocks against a plain reference splitter. (A FIFO is
+// refused: BadInputTest.cpp.)
 
 #include <algorithm>
 #include <ostream>
 #include <random>
 #include <utility>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "EngineProbes.h"
@@ -225,31 +220,6 @@ TEST_F(LineListFile, LargeFileOfManyBlocks) {
   LineList list;
   list.load(writeFile("big.txt", text));
   EXPECT_EQ(linesOf(list), referenceLines(text));
-}
-
-TEST_F(LineListFile, ReadsAPipeOfUnknownLength) {
-  // A pipe has no size to read into at once, so the reader must grow its buffer.
-  const std::string fifo = path("pipe");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::string text;
-  for (int i = 0; i < 30000; ++i) text += std::to_string(13800000000LL + i) + "\r\n";
-  std::thread writer([&] {
-    const int fd = ::open(fifo.c_str(), O_WRONLY);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-  });
-  LineList list;
-  list.load(fifo);
-  writer.join();
-  ASSERT_EQ(list.count(), 30000);
-  EXPECT_EQ(list.entry(0), "13800000000");
-  EXPECT_EQ(list.entry(29999), "13800029999");
 }
 
 TEST_F(LineListFile, LoadReplacesEarlierContent) {

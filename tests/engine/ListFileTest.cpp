@@ -1,11 +1,21 @@
-// List file writing and the file errors: exact bytes of a save, the four
-// error texts with the path as given, locks held through another open file
-// description, /dev/full, the line-count guard, and the existence test.
+// List file writing: exact bytes of a save, what a save replaces (bits,
+// links, devices, FIFOs) and a save killed halfway; a load beside a reader's
+// lock, the line-count guard, and the existence test. The refused loads and
+// saves are tables in BadInputTest.cpp.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineProbes.h"
@@ -65,53 +75,7 @@ TEST_F(ListFile, SavedFileLoadsBackTheSameEntries) {
   EXPECT_EQ(linesOf(list), lines);
 }
 
-// --- load errors ------------------------------------------------------------
-
-TEST_F(ListFile, LoadOfAFileThatCannotBeOpenedFailsAndKeepsTheList) {
-  const std::string good = writeFile("good.txt", "1381503\r\n1391503\r\n");
-  struct Case {
-    const char* name;
-    std::string path;
-  };
-  std::filesystem::create_directory(path("folder"));
-  const std::vector<Case> cases = {
-      {"missing file", path("missing.txt")},
-      {"missing, path kept as given", folder_.string() + "/./folder/../missing.txt"},
-      {"directory", path("folder")},
-      {"directory with trailing slash", path("folder") + "/"},
-      {"empty path", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LineList numbers;
-    numbers.load(good);
-    EXPECT_EQ(errorOf([&] { numbers.load(c.path); }), "Cannot open file " + c.path);
-    ASSERT_EQ(numbers.count(), 2);
-    EXPECT_EQ(numbers.entry(1), "1391503");
-
-    SegmentSet segments{TextOrder(std::locale::classic())};
-    segments.load(good);
-    EXPECT_EQ(errorOf([&] { segments.load(c.path); }), "Cannot open file " + c.path);
-    EXPECT_EQ(segments.entries(), (Lines{"1381503", "1391503"}));
-  }
-}
-
-TEST_F(ListFile, LoadOfAFileHeldByAWriterFails) {
-  const std::string good = writeFile("good.txt", "1\r\n");
-  const std::string held = writeFile("held.txt", "2\r\n3\r\n");
-  HeldLock writer(held, F_WRLCK);
-  ASSERT_TRUE(writer.locked());
-
-  LineList numbers;
-  numbers.load(good);
-  EXPECT_EQ(errorOf([&] { numbers.load(held); }), "Cannot open file " + held);
-  EXPECT_EQ(numbers.count(), 1);
-
-  SegmentSet segments{TextOrder(std::locale::classic())};
-  segments.load(good);
-  EXPECT_EQ(errorOf([&] { segments.load(held); }), "Cannot open file " + held);
-  EXPECT_EQ(segments.entries(), Lines{"1"});
-}
+// --- sharing ----------------------------------------------------------------
 
 TEST_F(ListFile, LoadOfAFileHeldByAReaderSucceeds) {
   const std::string shared = writeFile("shared.txt", "2\r\n3\r\n");
@@ -122,54 +86,165 @@ TEST_F(ListFile, LoadOfAFileHeldByAReaderSucceeds) {
   EXPECT_EQ(numbers.count(), 2);
 }
 
-TEST_F(ListFile, ReadWholeFileNamesThePathExactly) {
-  EXPECT_EQ(errorOf([&] { (void)readWholeFile("no/such/file.txt", 1); }),
-            "Cannot open file no/such/file.txt");
-}
+// --- replacing the target --------------------------------------------------------
 
-// --- save errors ------------------------------------------------------------
+// What a save leaves behind when it works: the target's name, permission
+// bits and links stay, the content is new, and nothing else is in the folder.
+class SaveReplaces;
+struct ReplaceRow {
+  const char* name;
+  // Makes the files and returns the path the save is given.
+  std::string (*setUp)(SaveReplaces& test);
+  // The final file's mode, 0 for a new file (0666 less the umask).
+  mode_t mode;
+};
 
-TEST_F(ListFile, SaveThatCannotCreateTheFileFails) {
-  std::filesystem::create_directory(path("folder"));
-  const std::vector<std::string> paths = {
-      path("no-such-folder/out.txt"),
-      folder_.string() + "/no-such-folder/../out.txt",
-      path("folder"),
-      "",
-  };
-  for (const std::string& p : paths) {
-    SCOPED_TRACE(p);
-    EXPECT_EQ(errorOf([&] { keptOf({"1"}).save(p); }), "Cannot create file " + p);
+void PrintTo(const ReplaceRow& row, std::ostream* os) { *os << row.name; }
+
+class SaveReplaces : public ListFile, public ::testing::WithParamInterface<ReplaceRow> {
+ public:
+  std::string at(const std::string& name) const { return path(name); }
+  std::string make(const std::string& name, mode_t mode) {
+    const std::string p = writeFile(name, "old content\r\n");
+    ::chmod(p.c_str(), mode);
+    return p;
   }
-  EXPECT_FALSE(std::filesystem::exists(path("no-such-folder")));
+  std::string link(const std::string& target, const std::string& name) {
+    std::filesystem::create_symlink(target, at(name));
+    return at(name);
+  }
+};
+
+TEST_P(SaveReplaces, TheFileItNamesKeepingBitsAndLinks) {
+  const ReplaceRow& row = GetParam();
+  const std::string given = row.setUp(*this);
+  std::set<std::string> before;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder_)) before.insert(e.path().string());
+  const std::filesystem::file_status givenStatus = std::filesystem::symlink_status(given);
+
+  keptOf({"1", "2"}).save(given);
+
+  EXPECT_EQ(readFile(given), "1\r\n2\r\n");
+  const std::string real = std::filesystem::canonical(given).string();
+  struct stat st {};
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  mode_t expectedMode = row.mode;
+  if (expectedMode == 0) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    expectedMode = 0666 & ~mask;
+  }
+  EXPECT_EQ(st.st_mode & 07777, expectedMode);
+  // A link stays a link, to the same place.
+  EXPECT_EQ(std::filesystem::symlink_status(given).type(),
+            givenStatus.type() == std::filesystem::file_type::not_found ? std::filesystem::file_type::regular
+                                                                         : givenStatus.type());
+  std::set<std::string> after;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder_)) after.insert(e.path().string());
+  before.insert(real);
+  EXPECT_EQ(after, before);
 }
 
-TEST_F(ListFile, SaveOfAFileHeldByAnotherOpenFailsAndLeavesItAlone) {
-  for (const short type : {F_WRLCK, F_RDLCK}) {
-    SCOPED_TRACE(type == F_WRLCK ? "held by a writer" : "held by a reader");
-    const std::string held = writeFile("held.txt", "old\r\ncontent\r\n");
-    {
-      HeldLock other(held, type);
-      ASSERT_TRUE(other.locked());
-      EXPECT_EQ(errorOf([&] { keptOf({"1"}).save(held); }), "Cannot create file " + held);
-      EXPECT_EQ(errorOf([&] { KeptLines().save(held); }), "Cannot create file " + held);
-      EXPECT_EQ(readFile(held), "old\r\ncontent\r\n");
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SaveReplaces,
+    ::testing::Values(
+        ReplaceRow{"NewFile", [](SaveReplaces& t) { return t.at("new.txt"); }, 0},
+        ReplaceRow{"OrdinaryFile", [](SaveReplaces& t) { return t.make("out.txt", 0644); }, 0644},
+        ReplaceRow{"PrivateFileStaysPrivate",
+                   [](SaveReplaces& t) { return t.make("out.txt", 0600); }, 0600},
+        ReplaceRow{"GroupWritableStaysSo",
+                   [](SaveReplaces& t) { return t.make("out.txt", 0664); }, 0664},
+        ReplaceRow{"SymbolicLink",
+                   [](SaveReplaces& s) {
+                     s.make("real.txt", 0640);
+                     return s.link("real.txt", "link.txt");
+                   },
+                   0640},
+        ReplaceRow{"LinkIntoAnotherFolderThroughALink",
+                   [](SaveReplaces& s) {
+                     std::filesystem::create_directory(s.at("sub"));
+                     s.make("sub/real.txt", 0600);
+                     s.link("real.txt", "sub/inner link.txt");
+                     return s.link("sub/inner link.txt", "outer link.txt");
+                   },
+                   0600},
+        ReplaceRow{"DanglingLinkCreatesItsFile",
+                   [](SaveReplaces& t) { return t.link("not yet.txt", "link.txt"); }, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A target that is no regular file is written directly and stays what it is.
+TEST_F(ListFile, SaveWritesDevicesAndFifosDirectly) {
+  keptOf({"1"}).save("/dev/null");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+  const std::string fifo = path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  keptOf({"1", "2"}).save(fifo);
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 6);
+  EXPECT_EQ(std::string(got), "1\r\n2\r\n");
+  // A reader that goes away halfway: the save fails instead of ending the
+  // program with SIGPIPE.
+  ::close(reader);
+  const int leaving = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(leaving, 0);
+  // More than the FIFO holds, so the writer is still at it when the reader
+  // leaves as soon as the first bytes arrive.
+  KeptLines more;
+  for (int i = 0; i < 100'000; ++i) more.append("13815030001");
+  std::thread goesAway([leaving] {
+    pollfd arrived{leaving, POLLIN, 0};
+    ::poll(&arrived, 1, 20'000);
+    ::close(leaving);
+  });
+  EXPECT_EQ(errorOf([&] { more.save(fifo); }), "Stream write error");
+  goesAway.join();
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+// A save killed halfway (the program crashed, the machine lost power) leaves
+// the old file whole. Killed after different delays so that some land in the
+// middle of the write.
+TEST_F(ListFile, SaveKilledHalfwayLeavesTheOldFileWhole) {
+  KeptLines big;
+  for (int i = 0; i < 3'000'000; ++i) big.append("13815030" + std::to_string(100 + i % 900));
+  const std::string old = std::string(100'000, 'o') + "\r\n";
+  const std::string target = path("out.txt");
+  for (const int delayMs : {0, 1, 3, 10, 30}) {
+    SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
+    writeFile("out.txt", old);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      ::alarm(60);
+      (void)!::write(ready[1], "s", 1);
+      try {
+        big.save(target);
+      } catch (...) {
+      }
+      ::pause();
+      ::_exit(0);
     }
-    // Once the other open is gone the same save works.
-    keptOf({"1"}).save(held);
-    EXPECT_EQ(readFile(held), "1\r\n");
+    ::close(ready[1]);
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    ::kill(child, SIGKILL);
+    int status;
+    ::waitpid(child, &status, 0);
+    const std::string now = readFile(target);
+    EXPECT_TRUE(now == old || now == big.bytes()) << "the target holds " << now.size() << " bytes";
   }
 }
-
-TEST_F(ListFile, SaveToAFullDeviceIsAStreamWriteError) {
-  if (!fileExists("/dev/full")) GTEST_SKIP() << "/dev/full is not available";
-  EXPECT_EQ(errorOf([] { keptOf({"13815030001"}).save("/dev/full"); }), "Stream write error");
-  EXPECT_EQ(errorOf([] { writeWholeFile("/dev/full", "x", 1); }), "Stream write error");
-}
-
 // --- the line-count guard ----------------------------------------------------
 
-TEST_F(ListFile, TooManyLinesIsRefusedAndKeepsTheList) {
+TEST_F(ListFile, TooManyLinesIsRefusedAndEmptiesTheList) {
   const std::string good = writeFile("good.txt", "9\r\n");
   struct Case {
     std::string bytes;
@@ -188,6 +263,7 @@ TEST_F(ListFile, TooManyLinesIsRefusedAndKeepsTheList) {
       {"", 0, 0},
       {"1", 0, -1},
       {"1\r\n", 1, 1},
+      {"1\r\n2\r\n3\r\n4\r\n", 3, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(visible(c.bytes) + " with at most " + std::to_string(c.maxLines));
@@ -199,11 +275,11 @@ TEST_F(ListFile, TooManyLinesIsRefusedAndKeepsTheList) {
     SegmentSet segments{TextOrder(std::locale::classic())};
     segments.load(good);
     if (c.loadedCount < 0) {
+      // Only reading tells, and the old list is gone by then: it is left empty.
       EXPECT_EQ(errorOf([&] { numbers.load(p, c.maxLines); }), refusal);
       EXPECT_EQ(errorOf([&] { segments.load(p, c.maxLines); }), refusal);
-      ASSERT_EQ(numbers.count(), 1);
-      EXPECT_EQ(numbers.entry(0), "9");
-      EXPECT_EQ(segments.entries(), Lines{"9"});
+      EXPECT_EQ(numbers.count(), 0);
+      EXPECT_EQ(segments.count(), 0);
     } else {
       EXPECT_EQ(errorOf([&] { numbers.load(p, c.maxLines); }), "");
       EXPECT_EQ(numbers.count(), c.loadedCount);

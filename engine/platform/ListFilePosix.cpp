@@ -1,0 +1,431 @@
+// List file access on POSIX systems (see engine/ListFile.h for the contract).
+//
+// Locks: another program may hold a file with an open-file-description or
+// process lock (fcntl) or with flock; the two families do not see each
+// other, so a read takes a shared lock of each and a write an exclusive one
+// of each, both without waiting. A file system without lock support is no
+// reason to refuse a file.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/sysinfo.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "engine/EngineError.h"
+#include "engine/ListFile.h"
+
+namespace tarvex {
+
+namespace {
+
+using Cause = EngineError::Cause;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now so that a failing close can be reported: 0 or the error number.
+  int close() {
+    const int fd = fd_;
+    fd_ = -1;
+    // Linux frees the descriptor even when close is interrupted.
+    return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+Cause causeOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG: return Cause::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return Cause::AccessDenied;
+    case EAGAIN:
+    case ETXTBSY:
+    case EBUSY: return Cause::HeldByOther;
+    case ENXIO:
+    case ENODEV:
+    case EISDIR: return Cause::NotRegularFile;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return Cause::DiskFull;
+    case ENOMEM: return Cause::OutOfMemory;
+    default: return Cause::Unknown;
+  }
+}
+
+EngineError openFailure(const std::string& path, int error) {
+  return EngineError::cannotOpen(path).because(causeOf(error), error);
+}
+EngineError createFailure(const std::string& path, int error) {
+  return EngineError::cannotCreate(path).because(causeOf(error), error);
+}
+EngineError writeFailure(int error) {
+  return EngineError::streamWrite().because(causeOf(error), error);
+}
+
+// 0, or the error number when another open file holds a conflicting lock of
+// either family.
+int lockWhole(int fd, bool exclusive) {
+  struct flock lock {};
+  lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return EAGAIN;
+    break;
+  }
+  while (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return EWOULDBLOCK;
+    break;
+  }
+  return 0;
+}
+
+// 0 or the error number.
+int writeAll(int fd, const char* data, std::size_t size) {
+  constexpr std::size_t kMaxWrite = std::size_t{1} << 30;
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, std::min(size, kMaxWrite));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+std::uint64_t clampedProduct(std::uint64_t a, std::uint64_t b) {
+  return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a * b;
+}
+
+// A number from a one-line control file ("max" or unreadable: none).
+std::uint64_t limitFrom(const std::string& file) {
+  std::ifstream in(file);
+  std::uint64_t value = 0;
+  if (!(in >> value)) return std::numeric_limits<std::uint64_t>::max();
+  return value;
+}
+
+// The most memory this process could ever be given: its address-space and
+// data limits, the machine's memory and swap, its control group's limit.
+// A file bigger than this cannot be loaded, whatever is released first.
+std::uint64_t memoryCeiling() {
+  std::uint64_t ceiling = std::numeric_limits<std::uint64_t>::max();
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit limit {};
+    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      ceiling = std::min<std::uint64_t>(ceiling, limit.rlim_cur);
+    }
+  }
+#ifdef __linux__
+  struct sysinfo info {};
+  if (::sysinfo(&info) == 0) {
+    const std::uint64_t swap = clampedProduct(info.totalswap, info.mem_unit);
+    ceiling = std::min(ceiling, clampedProduct(info.totalram, info.mem_unit) + swap);
+    // Control group version 2: the line "0::/group" names this process's group.
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    while (std::getline(groups, line)) {
+      if (line.rfind("0::", 0) != 0) continue;
+      const std::string folder = "/sys/fs/cgroup" + line.substr(3);
+      const std::uint64_t memory = limitFrom(folder + "/memory.max");
+      if (memory != std::numeric_limits<std::uint64_t>::max()) {
+        ceiling = std::min(ceiling, memory + std::min(swap, limitFrom(folder + "/memory.swap.max")));
+      }
+    }
+  }
+#endif
+  return ceiling;
+}
+
+// The file a path names once symbolic links are followed: a save replaces
+// that file and keeps the link. A dangling link names the file to create.
+// 0 or the error number.
+int followLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    std::string link(4096, '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) == link.size()) return ENAMETOOLONG;
+    link.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = target.rfind('/');
+    target = link.front() == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+  }
+  return ELOOP;
+}
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name no other file in the folder has, hidden, beside the target.
+std::string temporaryName(const std::string& target) {
+  static std::atomic<std::uint64_t> serial{0};
+  const std::uint64_t stamp = static_cast<std::uint64_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  std::uint64_t mix = stamp ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^ (serial++ * 0x9e3779b97f4a7c15ull);
+  static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int i = 0; i < 8; ++i, mix /= 36) suffix += digits[mix % 36];
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  return folder + "." + name + ".tarvex-" + suffix;
+}
+
+// The new content on its way to the target. Where the system allows, the
+// file has no name until it is complete, so a crash leaves nothing behind;
+// otherwise it has a hidden name beside the target. Gone when the object
+// goes unless it was renamed over the target.
+class TemporaryFile {
+ public:
+  // 0 or the error number.
+  int create(const std::string& target, mode_t mode) {
+    target_ = target;
+#ifdef O_TMPFILE
+    // Naming it later goes through /proc/self/fd.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+      const int fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+      if (fd >= 0) {
+        fd_ = fd;
+        return 0;
+      }
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    }
+#endif
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = temporaryName(target);
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+      if (fd >= 0) {
+        fd_ = fd;
+        name_ = name;
+        return 0;
+      }
+      if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+  }
+
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!name_.empty()) ::unlink(name_.c_str());
+  }
+
+  int fd() const { return fd_; }
+
+  // Closes the file and renames it over the target: 0 or the error number.
+  int closeAndReplaceTarget() {
+    if (name_.empty()) {
+      // Unnamed: give it a hidden name first. A kill between the two steps
+      // is the only way it can be left behind.
+      for (int attempt = 0; attempt < 100 && name_.empty(); ++attempt) {
+        const std::string name = temporaryName(target_);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          name_ = name;
+        } else if (errno != EEXIST) {
+          return errno;
+        }
+      }
+      if (name_.empty()) return EEXIST;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) return errno;
+    if (::rename(name_.c_str(), target_.c_str()) != 0) return errno;
+    name_.clear();
+    return 0;
+  }
+
+ private:
+  std::string target_;
+  std::string name_;
+  int fd_ = -1;
+};
+
+// Writing to a FIFO whose reader has gone raises SIGPIPE, which would end the
+// whole program; it is held back in this thread, the write reports EPIPE, and
+// a SIGPIPE this write caused is taken off again.
+class SigpipeHeldBack {
+ public:
+  SigpipeHeldBack() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+  }
+  ~SigpipeHeldBack() {
+    if (!wasPending_) {
+      const struct timespec now {};
+      while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  SigpipeHeldBack(const SigpipeHeldBack&) = delete;
+  SigpipeHeldBack& operator=(const SigpipeHeldBack&) = delete;
+
+ private:
+  sigset_t pipe_;
+  sigset_t saved_;
+  bool wasPending_ = false;
+};
+
+// A FIFO or device target, already open without blocking and locked.
+void writeDirectly(Descriptor& fd, const char* data, std::size_t size) {
+  // From here on a slow reader is waited for, as any writer would.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  const SigpipeHeldBack heldBack;
+  if (const int error = writeAll(fd.get(), data, size)) throw writeFailure(error);
+  if (const int error = fd.close()) throw writeFailure(error);
+}
+
+}  // namespace
+
+FileBytes readWholeFile(const std::string& path, std::size_t spare,
+                        const std::atomic<bool>* cancel,
+                        const std::function<void()>& beforeReading) {
+  const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
+  if (cancelled()) throw EngineError::cancelled();
+  // Without O_NONBLOCK, opening a FIFO waits for a writer.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd.valid()) throw openFailure(path, errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) throw openFailure(path, errno);
+  // A FIFO, socket or device has no end to wait for (/dev/zero never ends).
+  if (!S_ISREG(st.st_mode)) {
+    throw EngineError::cannotOpen(path).because(Cause::NotRegularFile, S_ISDIR(st.st_mode) ? EISDIR : 0);
+  }
+  if (const int error = lockWhole(fd.get(), false)) throw openFailure(path, error);
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  if (size + spare > memoryCeiling() || size > std::numeric_limits<std::size_t>::max() / 2) {
+    throw EngineError::outOfMemory().because(Cause::OutOfMemory, ENOMEM);
+  }
+  if (beforeReading) beforeReading();
+
+  // A file that grows while it is read (or reports no size, as some system
+  // files do) grows the buffer as it goes.
+  std::size_t capacity = size == 0 ? 64 * 1024 : static_cast<std::size_t>(size);
+  FileBytes bytes;
+  try {
+    bytes.data.reserve(capacity + spare);
+    for (;;) {
+      if (bytes.size == capacity) {
+        // Probe for the end before growing, so an exact-size file is not copied.
+        char probe;
+        ssize_t n;
+        do n = ::read(fd.get(), &probe, 1);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) throw openFailure(path, errno);
+        if (n == 0) break;
+        capacity *= 2;
+        bytes.data.reserve(capacity + spare);
+        bytes.data.data()[bytes.size++] = probe;
+        continue;
+      }
+      if (cancelled()) throw EngineError::cancelled();
+      const std::size_t want = std::min(capacity - bytes.size, kReadChunk);
+      const ssize_t n = ::read(fd.get(), bytes.data.data() + bytes.size, want);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw openFailure(path, errno);
+      }
+      if (n == 0) break;
+      bytes.size += static_cast<std::size_t>(n);
+    }
+  } catch (const std::bad_alloc&) {
+    throw EngineError::outOfMemory().because(Cause::OutOfMemory, ENOMEM);
+  }
+  return bytes;
+}
+
+void writeWholeFile(const std::string& path, const char* data, std::size_t size) {
+  // "" and "folder/" name no file that could be created.
+  if (path.empty()) throw createFailure(path, ENOENT);
+  if (path.back() == '/') throw createFailure(path, EISDIR);
+  std::string target;
+  if (const int error = followLinks(path, target)) throw createFailure(path, error);
+
+  // The target's own lock comes first: a file another program holds is left
+  // alone. Opening for writing also proves the user may change it.
+  Descriptor existing(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat st {};
+  if (existing.valid()) {
+    if (::fstat(existing.get(), &st) != 0) throw createFailure(path, errno);
+    if (const int error = lockWhole(existing.get(), true)) throw createFailure(path, error);
+    if (!S_ISREG(st.st_mode)) {
+      writeDirectly(existing, data, size);
+      return;
+    }
+  } else if (errno != ENOENT) {
+    // ENXIO: a FIFO without a reader, answered at once.
+    throw createFailure(path, errno);
+  }
+
+  const mode_t mode = existing.valid() ? (st.st_mode & 0777) : 0666;
+  TemporaryFile temporary;
+  if (const int error = temporary.create(target, mode)) throw createFailure(path, error);
+  if (existing.valid()) {
+    // The umask may have narrowed the bits; the replaced file's are kept.
+    // Its owner too where the system lets us (it does for root).
+    ::fchmod(temporary.fd(), mode);
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+      if (::fchown(temporary.fd(), st.st_uid, st.st_gid) == 0) ::fchmod(temporary.fd(), mode);
+    }
+  }
+  if (const int error = writeAll(temporary.fd(), data, size)) throw writeFailure(error);
+  if (::fsync(temporary.fd()) != 0 && errno != EINVAL) throw writeFailure(errno);
+  if (const int error = temporary.closeAndReplaceTarget()) throw writeFailure(error);
+  // Makes the rename itself last; the content is already in place, so a
+  // folder that cannot be flushed is no failure of the save.
+  const Descriptor folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.valid()) ::fsync(folder.get());
+}
+
+bool fileExists(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace tarvex
