@@ -1,6 +1,8 @@
 #include "engine/SegmentSet.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <new>
 #include <string_view>
 
@@ -19,18 +21,42 @@ bool allDigits(std::string_view s) {
   return true;
 }
 
-// Sorts and de-duplicates lines of ASCII digits by their bytes, which is
-// only right where the order tells digit strings apart by their bytes (equal
-// then means equal bytes). The byte order is then checked against the order,
-// one comparison per entry instead of one per step of a sort: true when they
-// agree, false when the lines still need sorting by the order.
-bool sortDigitsByBytes(std::vector<std::string_view>& lines, const TextOrder& order) {
-  std::sort(lines.begin(), lines.end());
-  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (!order.less(lines[i - 1], lines[i])) return false;
+// True when the order also sorts digit strings as their bytes do. The order
+// already tells digits apart (TextOrder::digitsCompareByBytes); a collation
+// that compares character by character then orders digit strings by bytes
+// as soon as it orders the digits so, puts nothing before the empty string
+// and a string before its extensions. These probes are the cases where
+// another rule (numeric collation: "2" before "10") would show.
+bool digitsSortAsBytes(const TextOrder& order) {
+  if (!order.digitsCompareByBytes()) return false;
+  static const char* const ascending[] = {"", "0", "00", "01", "019", "1", "10", "19", "2", "20",
+                                          "3", "4", "5", "6", "7", "8", "9", "90", "99"};
+  for (std::size_t i = 1; i < std::size(ascending); ++i) {
+    if (!order.less(ascending[i - 1], ascending[i])) return false;
   }
   return true;
+}
+
+// Up to 16 digits packed four bits each, the first digit highest, 0 marking
+// the end: comparing keys compares the strings as bytes, and a shorter
+// string sorts before its extensions. Sorting keys instead of views into the
+// text keeps a sort of ten million lines in the cache.
+constexpr std::size_t kMaxPackedDigits = 16;
+
+std::uint64_t packDigits(std::string_view s) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    key |= std::uint64_t(s[i] - '0' + 1) << (60 - 4 * i);
+  }
+  return key;
+}
+
+std::string unpackDigits(std::uint64_t key) {
+  std::string s;
+  for (int shift = 60; shift >= 0 && ((key >> shift) & 15) != 0; shift -= 4) {
+    s += static_cast<char>('0' + ((key >> shift) & 15) - 1);
+  }
+  return s;
 }
 
 }  // namespace
@@ -41,25 +67,46 @@ void SegmentSet::load(const std::string& path, std::int64_t maxLines,
     // The old entries go before the new file is read (see LineList::load).
     const SplitFile file =
         readListFile(path, maxLines, cancel, [this] { std::vector<std::string>().swap(entries_); });
-    std::vector<std::string_view> lines;
-    lines.reserve(static_cast<std::size_t>(file.lines.count()));
-    bool digits = order_.digitsCompareByBytes();
-    if (file.lines.count() > 0) {
+    const std::size_t count = static_cast<std::size_t>(file.lines.count());
+    const auto eachLine = [&file](auto&& f) {
+      if (file.lines.count() == 0) return;
       LineCursor cursor = file.lines.cursor(file.text.data(), 0);
-      for (std::int64_t i = 0; i < file.lines.count(); ++i) {
-        lines.push_back(cursor.next());
-        digits = digits && allDigits(lines.back());
-      }
-    }
-    const auto less = [this](std::string_view a, std::string_view b) { return order_.less(a, b); };
+      for (std::int64_t i = 0; i < file.lines.count(); ++i) f(cursor.next());
+    };
+    bool digits = digitsSortAsBytes(order_);
+    bool packable = true;
     if (digits) {
-      // Equal entries have equal bytes here, so it does not matter which stays.
-      if (!sortDigitsByBytes(lines, order_)) std::sort(lines.begin(), lines.end(), less);
+      eachLine([&](std::string_view line) {
+        digits = digits && allDigits(line);
+        packable = packable && line.size() <= kMaxPackedDigits;
+      });
+    }
+    // Equal entries have equal bytes in the digit cases, so which of them
+    // stays does not matter there.
+    if (digits && packable) {
+      std::vector<std::uint64_t> keys;
+      keys.reserve(count);
+      eachLine([&](std::string_view line) { keys.push_back(packDigits(line)); });
+      std::sort(keys.begin(), keys.end());
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      std::vector<std::string> loaded;
+      loaded.reserve(keys.size());
+      for (const std::uint64_t key : keys) loaded.push_back(unpackDigits(key));
+      entries_ = std::move(loaded);
+      return;
+    }
+    std::vector<std::string_view> lines;
+    lines.reserve(count);
+    eachLine([&](std::string_view line) { lines.push_back(line); });
+    if (digits) {
+      std::sort(lines.begin(), lines.end());
+      lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     } else {
       // Same result as inserting one by one, without the quadratic shifting:
       // a stable sort keeps the first of equal entries first, and unique
       // keeps it.
-      std::stable_sort(lines.begin(), lines.end(), less);
+      std::stable_sort(lines.begin(), lines.end(),
+                       [this](std::string_view a, std::string_view b) { return order_.less(a, b); });
       lines.erase(std::unique(lines.begin(), lines.end(),
                               [this](std::string_view a, std::string_view b) { return order_.compare(a, b) == 0; }),
                   lines.end());

@@ -22,8 +22,8 @@ class SegmentSet {
   // order. Errors keep or empty the set as LineList::load says.
   // A true `cancel` gives up the load (EngineError kind Cancelled).
   // Where every line is ASCII digits and the order tells digit strings
-  // apart by their bytes, sorts by bytes (checked against the order): a
-  // 10-million-line file then loads in seconds.
+  // apart by their bytes and sorts them so, sorts by bytes instead of
+  // comparing with the locale: a 10-million-line file loads in seconds.
   void load(const std::string& path, std::int64_t maxLines = LineList::kMaxLines,
             const std::atomic<bool>* cancel = nullptr);
   // Inserts each line in the given order.

@@ -315,14 +315,20 @@ TEST_P(RefusedSave, SaysWhyAndKeepsTheResult) {
   EXPECT_EQ(folderContent(), before);
   if (row.output != BadOutput::FullDevice && row.output != BadOutput::FifoWithoutReader &&
       std::filesystem::is_regular_file(output)) {
-    EXPECT_EQ(readFile(output), otherData);
+    EXPECT_TRUE(readFile(output) == otherData) << "the file now holds " << readFile(output).size() << " bytes";
   }
   std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
   if (std::filesystem::exists(path("closed"))) {
     std::filesystem::permissions(path("closed"), std::filesystem::perms::owner_all);
   }
+  // Once the other program lets go, the same save works.
+  const bool held = writer || otherProgram;
   writer.reset();
   otherProgram.reset();
+  if (held) {
+    run(output);
+    EXPECT_EQ(readFile(output), kResult);
+  }
   expectSessionAsItWas();
 }
 

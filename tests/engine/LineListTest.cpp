@@ -3,6 +3,7 @@
 // refused: BadInputTest.cpp.)
 
 #include <algorithm>
+#include <atomic>
 #include <ostream>
 #include <random>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "TempFolder.h"
 #include "engine/EngineError.h"
 #include "engine/LineList.h"
+#include "engine/ListFile.h"
 #include "tests/support/ReferenceLines.h"
 
 namespace tarvex::test {
@@ -220,6 +222,35 @@ TEST_F(LineListFile, LargeFileOfManyBlocks) {
   LineList list;
   list.load(writeFile("big.txt", text));
   EXPECT_EQ(linesOf(list), referenceLines(text));
+}
+
+// A cancel request before the file is opened leaves the list alone; one
+// that comes once the file is open (and the old list released) ends the read
+// between chunks, and the list is left empty.
+TEST_F(LineListFile, CancelledLoadKeepsOrEmptiesTheList) {
+  const std::string file = writeFile("n.txt", "1\r\n2\r\n");
+  for (const bool onceOpen : {false, true}) {
+    SCOPED_TRACE(onceOpen ? "cancelled once open" : "cancelled before");
+    std::atomic<bool> cancel{!onceOpen};
+    int released = 0;
+    EngineError::Kind kind = EngineError::Kind::Other;
+    try {
+      (void)readWholeFile(file, 1, &cancel, [&] {
+        ++released;
+        cancel = true;
+      });
+    } catch (const EngineError& e) {
+      kind = e.kind();
+    }
+    EXPECT_EQ(kind, EngineError::Kind::Cancelled);
+    EXPECT_EQ(released, onceOpen ? 1 : 0);
+
+    LineList list;
+    list.load(writeFile("old.txt", "9\r\n"));
+    cancel = true;
+    EXPECT_THROW(list.load(file, LineList::kMaxLines, &cancel), EngineError);
+    EXPECT_EQ(linesOf(list), Lines{"9"});
+  }
 }
 
 TEST_F(LineListFile, LoadReplacesEarlierContent) {

@@ -139,19 +139,27 @@ TEST_F(SegmentSetTest, LoadEqualsInsertingOneByOne) {
                                            "ab", "AB", "Ab", " ", "\t", "",  "x1", "X1", "9",
                                            // bytes that are no UTF-8, and some that fold
                                            "\x80", "\x81", "\xb2\xe2", "\xc0", "\xe0"};
+  const std::vector<std::string> digitPieces = {"", "0", "1", "9", "00", "09", "13", "138", "1381503", "99999999"};
   std::mt19937 random(42);
   for (const bool chinese : {false, true}) {
     if (chinese && !chineseLocale()) continue;
     const TextOrder order = chinese ? TextOrder(*chineseLocale()) : TextOrder(std::locale::classic());
     SCOPED_TRACE(chinese ? "zh_CN.UTF-8" : "classic");
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 400; ++round) {
       std::string text;
       Lines lines;
       const int n = static_cast<int>(random() % 60);
+      // Every other round digits only, which loads by its bytes; some of
+      // those rounds with lines too long to pack into a key.
+      const bool digitsOnly = round % 2 == 1;
+      const bool longLines = round % 4 == 3;
       for (int i = 0; i < n; ++i) {
         std::string line;
         const int parts = static_cast<int>(random() % 3);
-        for (int p = 0; p < parts; ++p) line += pieces[random() % pieces.size()];
+        for (int p = 0; p < parts; ++p) {
+          line += digitsOnly ? digitPieces[random() % digitPieces.size()] : pieces[random() % pieces.size()];
+        }
+        if (longLines && random() % 4 == 0) line += "1234567890123456";
         lines.push_back(line);
         text += line + "\r\n";
       }
