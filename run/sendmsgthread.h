@@ -2,27 +2,28 @@
 // sendmsgthread: the worker thread of one run. Execute() returns at once when
 // the thread was asked to stop (requestInterruption) before it began;
 // otherwise it performs one filter run through the body it was given and
-// ends. A new thread is made for every run and never restarted.
+// ends. A new thread is made for every run and never restarted. How the run
+// ended (failure()) reaches the window as HandOverThread says.
 //
 // Threads: constructed, started and deleted on the window's thread; the body
-// runs on the worker and must not touch any widget. Whoever owns it waits
-// for it (wait()) before deleting it or anything the body uses.
+// runs on the worker and must not touch any widget. Whoever owns it deletes
+// it once finished() has arrived, or waits for it before deleting it or
+// anything the body uses.
 
-#include <QThread>
 #include <functional>
 
-class sendmsgthread : public QThread {
+#include "run/HandOverThread.h"
+
+class sendmsgthread : public tarvex::HandOverThread {
   Q_OBJECT
 
  public:
-  explicit sendmsgthread(std::function<void()> body, QObject* parent = nullptr);
-  ~sendmsgthread() override;
+  explicit sendmsgthread(std::function<void()> body, QObject* parent = nullptr)
+      : HandOverThread(std::move(body), parent) {}
 
  protected:
   void run() override { Execute(); }
 
  private:
-  void Execute();
-
-  const std::function<void()> body_;
+  void Execute() { runBody(); }
 };

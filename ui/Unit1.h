@@ -5,8 +5,9 @@
 //
 // Lifetime: FormCreate (from the constructor) creates NumberList,
 // SegmentList and ResultList; FormDestroy (from the destructor) releases
-// them in that order. While a run is in progress the lists belong to its
-// worker and the window does not touch them.
+// them in that order. While the start sequence's loads or a run are in
+// progress the lists belong to the loading thread or the worker, and the
+// window does not touch them.
 //
 // Every click and tick handler is entered through the error guard
 // (ErrorBox.h). Window thread only, except Button1Click, which the worker
@@ -24,6 +25,7 @@
 #include "engine/KeptLines.h"
 #include "engine/LineList.h"
 #include "engine/SegmentSet.h"
+#include "run/ListReload.h"
 #include "run/sendmsgthread.h"
 #include "ui/ErrorBox.h"
 #include "ui_Unit1.h"
@@ -44,16 +46,15 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   std::unique_ptr<tarvex::SegmentSet> SegmentList;
   std::unique_ptr<tarvex::KeptLines> ResultList;
 
-  // Run state shared with the worker: the run writes ProcessedCount, the
-  // progress tick reads it; the stop command sets StopRequested, the run
-  // reads it before each line and clears it when it starts.
-  std::atomic<std::int32_t> ProcessedCount{0};
-  std::atomic<bool> StopRequested{false};
-  // The output file of the run in progress (8-bit path); set by the start
-  // sequence before the worker starts, read by the worker when it saves.
-  std::string OutputPath;
-  // The worker of the run in progress; nullptr while idle.
-  sendmsgthread* WorkerThread = nullptr;
+  // Run control as tests see it (window thread): the start sequence's
+  // loads are in progress; a run's worker is in progress; the run's count
+  // of examined lines.
+  bool loading() const { return loadThread_ != nullptr; }
+  bool running() const { return WorkerThread != nullptr; }
+  std::int32_t processedCount() const { return ProcessedCount.load(std::memory_order_relaxed); }
+  // Tests: called on the loading thread just before each list file is
+  // loaded, from the next start on; a test holds a load there.
+  void setBeforeLoad(tarvex::BeforeLoad hook) { beforeLoad_ = std::move(hook); }
 
   // Periodic, 1000 ms, disabled at start; its tick is Timer1Timer.
   QTimer* Timer1 = nullptr;
@@ -90,23 +91,45 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   void Timer1Timer();
   void Button1Click();
 
+ signals:
+  // The start sequence has ended after its loads: the run started, or the
+  // loads failed or were stopped (window thread).
+  void startSequenceEnded();
+
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   void bindHandlers();
 
-  // Completion of a run on the window's thread: the worker hands it over
-  // by a queued call, either finished (output saved) or failed with the
-  // error's text.
-  void runCompleted();
-  void runFailed(const QByteArray& text);
-  // What every end of a run does: releases the finished worker (the run
-  // then no longer owns the lists), enables start, stops the progress.
-  void endRun();
-  // Ends a run that is still going (window closing): asks it to stop and
-  // waits for it, so that nothing it uses goes away under it.
+  // The rest of the start sequence, once its loads have ended.
+  void listsLoaded();
+  // Completion of a run, once its worker has finished: releases it (the
+  // run then no longer owns the lists), enables start, stops the progress,
+  // then shows the match count or the error that ended the run.
+  void runEnded();
+  // Ends loads or a run still going (window closing): asks them to stop and
+  // waits, so that nothing they use goes away under them.
   void stopWorker();
+
+  // Run state shared with the worker: the run writes ProcessedCount, the
+  // progress tick reads it; the stop command sets StopRequested, the run
+  // reads it before each line and clears it when it starts.
+  std::atomic<std::int32_t> ProcessedCount{0};
+  std::atomic<bool> StopRequested{false};
+  // The output file of the run in progress (8-bit path); set by the start
+  // sequence before its loads, read by the worker when it saves.
+  std::string OutputPath;
+  // The worker of the run in progress; nullptr otherwise. From its start to
+  // its finished() the lists belong to it.
+  sendmsgthread* WorkerThread = nullptr;
+  // The thread reloading the lists for the start sequence; nullptr
+  // otherwise. While it runs the lists belong to it.
+  tarvex::HandOverThread* loadThread_ = nullptr;
+  // Set by the stop command (or closing) during the loads; cleared when
+  // loads begin. Read by the loading thread.
+  std::atomic<bool> loadCancel_{false};
+  tarvex::BeforeLoad beforeLoad_;
 
   bool placed_ = false;
 };

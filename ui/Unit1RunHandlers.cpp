@@ -1,22 +1,25 @@
-// Run control's handlers of TForm1: the start sequence (SpeedButton1Click),
-// the stop command (SpeedButton4Click, also bound to SpeedButton6), the
-// progress tick (Timer1Timer), the filter run the worker calls
-// (Button1Click) and the completion that the worker hands back.
+// Run control's handlers of TForm1: the start sequence (SpeedButton1Click,
+// then listsLoaded once its loads have ended), the stop command
+// (SpeedButton4Click, also bound to SpeedButton6), the progress tick
+// (Timer1Timer), the filter run the worker calls (Button1Click) and the
+// completion (runEnded). The work itself is in run/; here are the widgets.
 //
-// One run at a time: from the worker's start to its completion the three
-// lists, OutputPath and the worker belong to the run; the start button is
-// disabled meanwhile and nothing here touches them until completion.
+// One run at a time: from the start of the loads to the run's completion the
+// start button is disabled; the lists belong to the loading thread, then to
+// the worker, and nothing here touches them until that thread's finished()
+// has arrived and its outcome has been read.
 
-#include <QFile>
 #include <QDeadlineTimer>
-#include <QMetaObject>
+#include <QFile>
 #include <QTimer>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engine/FilterRun.h"
-#include "engine/ListFile.h"
 #include "run/EditorLines.h"
+#include "run/ListReload.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -26,13 +29,14 @@ std::string localPath(const QString& path) { return QFile::encodeName(path).toSt
 }  // namespace
 
 void TForm1::SpeedButton1Click() {
-  if (WorkerThread != nullptr) return;  // a run is in progress
+  if (loadThread_ != nullptr || WorkerThread != nullptr) return;  // a run is in progress
   if (Edit1->text().isEmpty()) return;
 
   // A segment line beyond the editor's line limit is refused before
   // anything is asked or loaded, rather than silently cut.
-  const std::vector<std::string> extraSegments = tarvex::editorLines(Memo1->toPlainText());
-  if (const auto line = tarvex::firstOverlongEditorLine(extraSegments)) {
+  tarvex::ListSources sources;
+  sources.editorLines = tarvex::editorLines(Memo1->toPlainText());
+  if (const auto line = tarvex::firstOverlongEditorLine(sources.editorLines)) {
     throw std::runtime_error("Segment line " + std::to_string(*line) + " is longer than " +
                              std::to_string(tarvex::kMaxEditorLineLength) + " characters");
   }
@@ -42,13 +46,42 @@ void TForm1::SpeedButton1Click() {
   if (chosen.isEmpty()) return;
   OutputPath = localPath(chosen);
 
-  // Lists are reloaded only from files that exist; otherwise they keep
-  // what the previous run left in them.
-  const std::string numbersPath = localPath(Edit1->text());
-  if (tarvex::fileExists(numbersPath)) NumberList->load(numbersPath);
-  const std::string segmentPath = localPath(Edit2->text());
-  if (tarvex::fileExists(segmentPath)) SegmentList->load(segmentPath);
-  if (!extraSegments.empty()) SegmentList->addLines(extraSegments);
+  // The loads run off the window's thread so that it keeps painting; the
+  // start sequence goes on in listsLoaded.
+  sources.numbersPath = localPath(Edit1->text());
+  sources.segmentPath = localPath(Edit2->text());
+  loadCancel_.store(false, std::memory_order_relaxed);
+  loadThread_ = new tarvex::HandOverThread(
+      [sources = std::move(sources), numbers = NumberList.get(), segments = SegmentList.get(),
+       cancel = &loadCancel_, hook = beforeLoad_] {
+        tarvex::reloadLists(sources, *numbers, *segments, cancel, hook);
+      },
+      this);
+  connect(loadThread_, &QThread::finished, this, [this] {
+    handle([this] { listsLoaded(); });
+    emit startSequenceEnded();
+  });
+  SpeedButton1->setEnabled(false);
+  loadThread_->start();
+  if (!loadThread_->isRunning() && !loadThread_->isFinished()) {
+    delete std::exchange(loadThread_, nullptr);
+    SpeedButton1->setEnabled(true);
+    throw std::runtime_error("Thread creation error: the system refused a new thread");
+  }
+}
+
+void TForm1::listsLoaded() {
+  tarvex::HandOverThread* loader = std::exchange(loadThread_, nullptr);
+  const std::exception_ptr failure = loader->failure();
+  loader->deleteLater();
+
+  // A stop during the loads ends the start sequence quietly, even when the
+  // last load had just completed: nothing is run or written.
+  if (failure || loadCancel_.load(std::memory_order_relaxed)) {
+    SpeedButton1->setEnabled(true);
+    if (failure && !tarvex::isCancellation(failure)) std::rethrow_exception(failure);
+    return;
+  }
 
   StatusBar1->setPanelText(1, QString::number(NumberList->count()));
   StatusBar1->setPanelText(3, QString::number(SegmentList->count()));
@@ -56,18 +89,20 @@ void TForm1::SpeedButton1Click() {
   Timer1->start();
 
   WorkerThread = new sendmsgthread([this] { Button1Click(); }, this);
-  SpeedButton1->setEnabled(false);
+  connect(WorkerThread, &QThread::finished, this, [this] { handle([this] { runEnded(); }); });
   WorkerThread->start();
   if (!WorkerThread->isRunning() && !WorkerThread->isFinished()) {
     // The system refused the thread; no run owns the lists after all.
-    delete WorkerThread;
-    WorkerThread = nullptr;
+    delete std::exchange(WorkerThread, nullptr);
     SpeedButton1->setEnabled(true);
     throw std::runtime_error("Thread creation error: the system refused a new thread");
   }
 }
 
-void TForm1::SpeedButton4Click() { StopRequested.store(true, std::memory_order_relaxed); }
+void TForm1::SpeedButton4Click() {
+  StopRequested.store(true, std::memory_order_relaxed);
+  if (loadThread_ != nullptr) loadCancel_.store(true, std::memory_order_relaxed);
+}
 
 void TForm1::Timer1Timer() {
   const std::int32_t processed = ProcessedCount.load(std::memory_order_relaxed);
@@ -76,51 +111,42 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::Button1Click() {
-  // Worker thread: no widget is touched here; the outcome goes to the
-  // window's thread by a queued call, which Qt drops if the window is gone.
-  try {
-    tarvex::runFilter(*NumberList, *SegmentList, *ResultList, OutputPath, ProcessedCount,
-                      StopRequested);
-  } catch (const std::exception& error) {
-    QMetaObject::invokeMethod(
-        this, [this, text = QByteArray(error.what())] { runFailed(text); }, Qt::QueuedConnection);
-    return;
-  }
-  QMetaObject::invokeMethod(this, [this] { runCompleted(); }, Qt::QueuedConnection);
+  // Worker thread: no widget is touched here. An error ends the run and
+  // reaches the window through the worker's outcome.
+  tarvex::runFilter(*NumberList, *SegmentList, *ResultList, OutputPath, ProcessedCount,
+                    StopRequested);
 }
 
-void TForm1::runCompleted() {
-  endRun();
-  StatusBar1->setPanelText(5, QString::number(ResultList->count()));
-}
+void TForm1::runEnded() {
+  sendmsgthread* worker = std::exchange(WorkerThread, nullptr);
+  const std::exception_ptr failure = worker->failure();
+  worker->deleteLater();
 
-void TForm1::runFailed(const QByteArray& text) {
-  // A failed run ends like a finished one, except that the match count is
-  // not shown and the user is told why no output was written.
-  endRun();
-  tarvex::ui::showError(this, text.constData());
-}
-
-void TForm1::endRun() {
-  if (WorkerThread != nullptr) {
-    // The hand-over is the worker's last act, so this wait is only for the
-    // thread to return from its body.
-    WorkerThread->wait();
-    delete WorkerThread;
-    WorkerThread = nullptr;
-  }
   SpeedButton1->setEnabled(true);
   Timer1->stop();
   ProgressBar1->setValue(0);
+  // A failed run shows no match count; the user is told why no output
+  // was written.
+  if (failure) std::rethrow_exception(failure);
+  StatusBar1->setPanelText(5, QString::number(ResultList->count()));
 }
 
 void TForm1::stopWorker() {
-  if (WorkerThread == nullptr) return;
-  WorkerThread->requestInterruption();
-  // A run clears the flag when it starts, so keep setting it until the
-  // worker has ended: a close just after the start must stop it too.
-  do StopRequested.store(true, std::memory_order_relaxed);
-  while (!WorkerThread->wait(QDeadlineTimer(20)));
-  delete WorkerThread;
-  WorkerThread = nullptr;
+  if (loadThread_ != nullptr) {
+    // A load gives up between two chunks of its file once cancelled.
+    loadCancel_.store(true, std::memory_order_relaxed);
+    loadThread_->requestInterruption();
+    loadThread_->wait();
+    (void)loadThread_->failure();  // orders the load's writes before the lists' release
+    delete std::exchange(loadThread_, nullptr);
+  }
+  if (WorkerThread != nullptr) {
+    WorkerThread->requestInterruption();
+    // A run clears the flag when it starts, so keep setting it until the
+    // worker has ended: a close just after the start must stop it too.
+    do StopRequested.store(true, std::memory_order_relaxed);
+    while (!WorkerThread->wait(QDeadlineTimer(20)));
+    (void)WorkerThread->failure();
+    delete std::exchange(WorkerThread, nullptr);
+  }
 }

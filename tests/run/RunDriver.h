@@ -1,21 +1,24 @@
 #pragma once
-// RunDriver: works a TForm1's run control as a user would. start() clicks a
-// start button and answers SaveDialog1 from inside its exec() loop; the
-// click returns when the start sequence has ended, so a run it started is
-// still in progress then (its completion is queued to this thread and only
-// arrives once the test lets the event loop run). waitUntilIdle() does that
-// until the finished worker has been released.
+// RunDriver: works a TForm1's run control as a user would. click() clicks a
+// start button and answers SaveDialog1 from inside its exec() loop; it
+// returns when the click handler has, with the loads perhaps still going.
+// start() then also waits for the end of the start sequence: a run it
+// started is still in progress then (its completion is queued to this thread
+// and only arrives once the test lets the event loop run again).
+// waitUntilIdle() does that until the finished worker has been released.
 // Window thread only.
 
 #include <memory>
 
 #include <QAbstractButton>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include "DialogDriver.h"
 #include "ui/Unit1.h"
@@ -25,9 +28,17 @@ class RunDriver {
   explicit RunDriver(TForm1& form) : form_(form) {}
 
   // Clicks `button` (the start button unless given) expecting SaveDialog1,
-  // and accepts it with `output`, or cancels it when output is empty.
-  // Returns "" when that went as expected, otherwise what went wrong.
+  // accepts it with `output`, or cancels it when output is empty, and waits
+  // for the start sequence's loads to end. Returns "" when that went as
+  // expected, otherwise what went wrong.
   QString start(const QString& output, QAbstractButton* button = nullptr) {
+    const QString problems = click(output, button);
+    if (!problems.isEmpty()) return problems;
+    return waitForLoads() ? QString() : QStringLiteral("the loads did not end");
+  }
+
+  // As start(), but returns as soon as the click has been handled.
+  QString click(const QString& output, QAbstractButton* button = nullptr) {
     DialogDriver driver;
     // Captured by value: if the dialog never shows, the driver's poll
     // outlives this call and must not reach into it.
@@ -54,7 +65,20 @@ class RunDriver {
     return driver.leftOpen.join(u',');
   }
 
-  bool running() const { return form_.WorkerThread != nullptr; }
+  // Waits for the end of the start sequence's loads and what follows them
+  // in the same step (the worker's start). Only that: a queued completion
+  // is not let in. False on timeout.
+  bool waitForLoads(int timeoutMs = 60000) {
+    if (!form_.loading()) return true;
+    QEventLoop loop;
+    QObject::connect(&form_, &TForm1::startSequenceEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !form_.loading();
+  }
+
+  // The start sequence's loads or a run in progress.
+  bool running() const { return form_.loading() || form_.running(); }
 
   // Lets the event loop run until the run's completion has released its
   // worker; false on timeout.

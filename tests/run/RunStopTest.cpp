@@ -123,7 +123,7 @@ class RunStopTest : public QObject, private RunFixture {
 
     QTest::mouseClick(stop, Qt::LeftButton);
     QVERIFY(run->waitUntilIdle());
-    const int processed = form->ProcessedCount.load();
+    const int processed = form->processedCount();
     QVERIFY(processed >= ticked);
     QVERIFY2(processed < kLines, "the run was not stopped");
     QCOMPARE(readBytes(output), keptAmongFirst(processed));
@@ -149,7 +149,7 @@ class RunStopTest : public QObject, private RunFixture {
     const QString output = path("out.txt");
     QCOMPARE(run->start(output), QString());
     QVERIFY(run->running());
-    if (inLoop) QVERIFY(QTest::qWaitFor([this] { return form->ProcessedCount.load() > 0; }, 60000));
+    if (inLoop) QVERIFY(QTest::qWaitFor([this] { return form->processedCount() > 0; }, 60000));
     run.reset();
     form.reset();
     // Whatever the worker queued for the window must go with it.

@@ -1,0 +1,153 @@
+// The start sequence's list reloading on its own (no window): which list is
+// reloaded from which file, how the editor's lines join the segments, what a
+// held file leaves behind, and what a stop during either load leaves.
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "TestFiles.h"
+#include "engine/EngineError.h"
+#include "run/ListReload.h"
+#include "tests/support/HeldLock.h"
+
+namespace {
+
+using tarvex::ListKind;
+
+const QByteArray kOldNumbers = "13800000001\r\n13800000002\r\n";
+const QByteArray kOldSegments = "1380000\r\n";
+
+QString joined(const tarvex::LineList& list) {
+  QStringList lines;
+  for (std::int32_t i = 0; i < list.count(); ++i) lines << QString::fromStdString(std::string(list.entry(i)));
+  return lines.join(u'|');
+}
+
+QString joined(const tarvex::SegmentSet& set) {
+  QStringList lines;
+  for (const std::string& s : set.entries()) lines << QString::fromStdString(s);
+  return lines.join(u'|');
+}
+
+std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+class ListReloadTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void reload_data() {
+    QTest::addColumn<QByteArray>("numbersFile");   // null: no file at the path
+    QTest::addColumn<QString>("segmentName");      // "": an empty segment field
+    QTest::addColumn<QByteArray>("segmentFile");   // null: no file at the path
+    QTest::addColumn<QStringList>("editor");
+    QTest::addColumn<QString>("fault");            // "", "hold numbers", "hold segments",
+                                                   // "stop in numbers", "stop in segments"
+    QTest::addColumn<QString>("numbers");          // the lists afterwards, '|'-joined
+    QTest::addColumn<QString>("segments");
+    QTest::addColumn<QString>("error");            // "", "cancelled" or the error's text
+
+    const QStringList editor{QStringLiteral("1381503"), QStringLiteral("1391503")};
+    const QByteArray numbers = "13815030001\r\n13915030002\r\n";
+    const QByteArray segments = "1501234\r\n1381503\r\n";
+    const QString newNumbers = QStringLiteral("13815030001|13915030002");
+    const QString oldNumbers = QStringLiteral("13800000001|13800000002");
+
+    QTest::newRow("both files and the editor; a line already present is not added twice")
+        << numbers << "segments.txt" << segments << editor << ""
+        << newNumbers << "1381503|1391503|1501234" << "";
+    QTest::newRow("no numbers file keeps the numbers held")
+        << QByteArray() << "segments.txt" << segments << QStringList() << ""
+        << oldNumbers << "1381503|1501234" << "";
+    QTest::newRow("no segment file keeps the segments held; the editor's join them")
+        << numbers << "segments.txt" << QByteArray() << editor << ""
+        << newNumbers << "1380000|1381503|1391503" << "";
+    QTest::newRow("an empty segment field names no file")
+        << numbers << "" << QByteArray() << editor << ""
+        << newNumbers << "1380000|1381503|1391503" << "";
+    QTest::newRow("an empty segment file and no editor lines leave no segments")
+        << numbers << "segments.txt" << QByteArray("") << QStringList() << ""
+        << newNumbers << "" << "";
+    QTest::newRow("numbers file held: nothing is reloaded")
+        << numbers << "segments.txt" << segments << editor << "hold numbers"
+        << oldNumbers << "1380000" << "Cannot open file %numbers";
+    QTest::newRow("segment file held: the numbers are already new, no editor lines")
+        << numbers << "segments.txt" << segments << editor << "hold segments"
+        << newNumbers << "1380000" << "Cannot open file %segments";
+    QTest::newRow("stop in the numbers load: numbers empty, segments kept")
+        << numbers << "segments.txt" << segments << editor << "stop in numbers"
+        << "" << "1380000" << "cancelled";
+    QTest::newRow("stop in the segment load: segments empty, numbers new")
+        << numbers << "segments.txt" << segments << editor << "stop in segments"
+        << newNumbers << "" << "cancelled";
+    QTest::newRow("stop in the numbers load without a segment file")
+        << numbers << "segments.txt" << QByteArray() << editor << "stop in numbers"
+        << "" << "1380000" << "cancelled";
+  }
+
+  void reload() {
+    QFETCH(QByteArray, numbersFile);
+    QFETCH(QString, segmentName);
+    QFETCH(QByteArray, segmentFile);
+    QFETCH(QStringList, editor);
+    QFETCH(QString, fault);
+    QFETCH(QString, numbers);
+    QFETCH(QString, segments);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // What an earlier start left in the lists.
+    tarvex::LineList numberList;
+    tarvex::SegmentSet segmentList;
+    QVERIFY(writeBytes(dir.filePath("old numbers.txt"), kOldNumbers));
+    QVERIFY(writeBytes(dir.filePath("old segments.txt"), kOldSegments));
+    numberList.load(local(dir.filePath("old numbers.txt")));
+    segmentList.load(local(dir.filePath("old segments.txt")));
+
+    tarvex::ListSources sources;
+    const QString numbersPath = dir.filePath(QStringLiteral("号码.txt"));
+    const QString segmentPath = segmentName.isEmpty() ? QString() : dir.filePath(segmentName);
+    sources.numbersPath = local(numbersPath);
+    sources.segmentPath = local(segmentPath);
+    for (const QString& line : editor) sources.editorLines.push_back(line.toStdString());
+    if (!numbersFile.isNull()) QVERIFY(writeBytes(numbersPath, numbersFile));
+    if (!segmentFile.isNull()) QVERIFY(writeBytes(segmentPath, segmentFile));
+
+    std::optional<tarvex::test::HeldLock> held;
+    if (fault.startsWith(QLatin1String("hold"))) {
+      held.emplace(fault.endsWith(QLatin1String("numbers")) ? sources.numbersPath : sources.segmentPath);
+      QVERIFY(held->locked());
+    }
+    // A stop that arrives while the named list is being loaded.
+    std::atomic<bool> cancel{false};
+    const auto beforeLoad = [&](ListKind kind, const std::atomic<bool>* flag) {
+      QVERIFY(flag == &cancel);
+      if ((fault == QLatin1String("stop in numbers") && kind == ListKind::Numbers) ||
+          (fault == QLatin1String("stop in segments") && kind == ListKind::Segments)) {
+        cancel.store(true);
+      }
+    };
+
+    QString thrown;
+    try {
+      tarvex::reloadLists(sources, numberList, segmentList, &cancel, beforeLoad);
+    } catch (const tarvex::EngineError& e) {
+      thrown = e.kind() == tarvex::EngineError::Kind::Cancelled ? QStringLiteral("cancelled")
+                                                                 : QString::fromLocal8Bit(e.what());
+    }
+    error.replace(QLatin1String("%numbers"), numbersPath).replace(QLatin1String("%segments"), segmentPath);
+    QCOMPARE(thrown, error);
+    QCOMPARE(joined(numberList), numbers);
+    QCOMPARE(joined(segmentList), segments);
+  }
+};
+
+QTEST_MAIN(ListReloadTest)
+#include "ListReloadTest.moc"

@@ -1,0 +1,237 @@
+// The start sequence's loads off the window's thread: the window keeps
+// running its event loop while a load is held, 停止 or 软件主页 during a load
+// cancels it, and closing the window during a load ends it and writes
+// nothing. A gate in the loading thread's before-load call holds the load as
+// long as the test needs, as a slow file would, and gives up like the engine
+// does when the load is cancelled.
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+
+#include "DialogDriver.h"
+#include "RunFixture.h"
+#include "TestFiles.h"
+#include "ui/PanelStatusBar.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+using tarvex::ListKind;
+
+const QByteArray kOldNumbers = "13815030001\r\n13700000002\r\n13915030003\r\n";
+const QByteArray kOldSegments = "1370000\r\n";
+const QByteArray kNewNumbers = "15012340001\r\n13815030002\r\n18612340003\r\n13700000004\r\n";
+const QByteArray kNewSegments = "1501234\r\n1861234\r\n";
+const QByteArray kOutput = "an earlier output\r\n";
+
+// Holds the load of one list until released or cancelled. Shared with the
+// loading thread, which may still hold a copy of the hook after the test.
+struct LoadGate {
+  ListKind held = ListKind::Numbers;
+  std::atomic<bool> entered{false};
+  std::atomic<bool> released{false};
+  // Not released or cancelled within 30 s: the test's watchdog.
+  std::atomic<bool> timedOut{false};
+
+  static tarvex::BeforeLoad hook(const std::shared_ptr<LoadGate>& gate) {
+    return [gate](ListKind kind, const std::atomic<bool>* cancel) {
+      if (kind != gate->held) return;
+      gate->entered.store(true);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!gate->released.load() && !(cancel != nullptr && cancel->load())) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          gate->timedOut.store(true);
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+  }
+};
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+}  // namespace
+
+class RunLoadTest : public QObject, private RunFixture {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    openWindow();
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(writeBytes(path("numbers.txt"), kOldNumbers));
+    QVERIFY(writeBytes(path("segments.txt"), kOldSegments));
+    form->Edit1->setText(path("numbers.txt"));
+    form->Edit2->setText(path("segments.txt"));
+  }
+
+  void cleanup() { closeWindow(); }
+
+  void windowRunsDuringLoad() {
+    auto gate = std::make_shared<LoadGate>();
+    form->setBeforeLoad(LoadGate::hook(gate));
+    const QString output = path("out.txt");
+    QCOMPARE(run->click(output), QString());
+    QVERIFY(form->loading());
+    QVERIFY(QTest::qWaitFor([&] { return gate->entered.load(); }, 30000));
+
+    // The load is held; the window's event loop goes on: timers fire, the
+    // window paints and moves, and the start stays disabled.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    PaintCounter painted;
+    form->Label1->installEventFilter(&painted);
+    form->update();
+    const QPoint moved = form->pos() + QPoint(15, 10);
+    form->move(moved);
+    QVERIFY(QTest::qWaitFor([&] { return ticks >= 10 && painted.paints > 0; }, 30000));
+    QCOMPARE(form->pos(), moved);
+    QVERIFY(form->loading());
+    QVERIFY(!form->SpeedButton1->isEnabled());
+    QVERIFY(!form->Timer1->isActive());
+    QCOMPARE(form->StatusBar1->panelText(1), QString());
+    // A start that reaches the handler all the same (a shortcut, say) is ignored.
+    {
+      DialogDriver driver;
+      form->SpeedButton1Click();
+      QCOMPARE(driver.leftOpen, QStringList());
+    }
+
+    gate->released.store(true);
+    QVERIFY(run->waitForLoads());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(readBytes(output), QByteArray("13815030001\r\n13700000002\r\n13915030003\r\n"));
+    QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("3"));
+    QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("3"));
+    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("3"));
+    QVERIFY(!gate->timedOut.load());
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+  void stopDuringLoad_data() {
+    QTest::addColumn<int>("held");  // ListKind
+    QTest::addColumn<QString>("button");
+    QTest::newRow("停止 in the numbers load") << int(ListKind::Numbers) << QStringLiteral("SpeedButton4");
+    QTest::newRow("停止 in the segment load") << int(ListKind::Segments) << QStringLiteral("SpeedButton4");
+    QTest::newRow("软件主页 in the numbers load") << int(ListKind::Numbers) << QStringLiteral("SpeedButton6");
+  }
+
+  void stopDuringLoad() {
+    QFETCH(int, held);
+    QFETCH(QString, button);
+    auto* stop = form->findChild<QAbstractButton*>(button);
+    QVERIFY(stop != nullptr);
+
+    // A first run fills the lists and the panels.
+    QCOMPARE(run->start(path("first.txt")), QString());
+    QVERIFY(run->waitUntilIdle());
+    const QString shown = panels();
+    QCOMPARE(shown, QStringLiteral("3 3 3"));
+
+    // New files, an output that exists, and a stop while one list loads.
+    QVERIFY(writeBytes(path("numbers.txt"), kNewNumbers));
+    QVERIFY(writeBytes(path("segments.txt"), kNewSegments));
+    const QString output = path("out.txt");
+    QVERIFY(writeBytes(output, kOutput));
+    const QStringList files = QDir(dir->path()).entryList(QDir::Files, QDir::Name);
+    auto gate = std::make_shared<LoadGate>();
+    gate->held = static_cast<ListKind>(held);
+    form->setBeforeLoad(LoadGate::hook(gate));
+    form->ProgressBar1->setValue(1);
+    QCOMPARE(run->click(output), QString());
+    QVERIFY(QTest::qWaitFor([&] { return gate->entered.load(); }, 30000));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QVERIFY(run->waitForLoads());
+
+    // Idle again; the list being read is empty, the other as it was then;
+    // nothing written, nothing shown.
+    QVERIFY(!run->running());
+    QVERIFY(!form->Timer1->isActive());
+    QVERIFY(form->SpeedButton1->isEnabled());
+    QCOMPARE(form->ProgressBar1->value(), 1);
+    QCOMPARE(form->ProgressBar1->maximum(), 3);
+    QCOMPARE(panels(), shown);
+    if (gate->held == ListKind::Numbers) {
+      QCOMPARE(form->NumberList->count(), 0);
+      QCOMPARE(form->SegmentList->count(), 3);
+    } else {
+      QCOMPARE(form->NumberList->count(), 4);
+      QCOMPARE(form->SegmentList->count(), 0);
+    }
+    QCOMPARE(readBytes(output), kOutput);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files, QDir::Name), files);
+    QVERIFY(!gate->timedOut.load());
+    QCOMPARE(errors->texts, QStringList());
+
+    // The next start runs as usual.
+    form->setBeforeLoad({});
+    QCOMPARE(run->start(output), QString());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(readBytes(output), QByteArray("15012340001\r\n13815030002\r\n18612340003\r\n"));
+    QCOMPARE(panels(), QStringLiteral("4 4 3"));
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+  void closeDuringLoad_data() {
+    QTest::addColumn<int>("held");  // ListKind
+    QTest::newRow("in the numbers load") << int(ListKind::Numbers);
+    QTest::newRow("in the segment load") << int(ListKind::Segments);
+  }
+
+  void closeDuringLoad() {
+    QFETCH(int, held);
+
+    const QString output = path("out.txt");
+    QVERIFY(writeBytes(output, kOutput));
+    const QStringList files = QDir(dir->path()).entryList(QDir::Files, QDir::Name);
+    auto gate = std::make_shared<LoadGate>();
+    gate->held = static_cast<ListKind>(held);
+    form->setBeforeLoad(LoadGate::hook(gate));
+    QCOMPARE(run->click(output), QString());
+    QVERIFY(QTest::qWaitFor([&] { return gate->entered.load(); }, 30000));
+
+    // Closing destroys the window, which must first end the load.
+    form->close();
+    run.reset();
+    form.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY2(!gate->timedOut.load(), "closing did not cancel the load");
+    QCOMPARE(readBytes(output), kOutput);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files, QDir::Name), files);
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+ private:
+  // Status panels 1, 3 and 5.
+  QString panels() const {
+    return form->StatusBar1->panelText(1) + u' ' + form->StatusBar1->panelText(3) + u' ' +
+           form->StatusBar1->panelText(5);
+  }
+};
+
+QTEST_MAIN(RunLoadTest)
+#include "RunLoadTest.moc"
