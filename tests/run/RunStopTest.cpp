@@ -1,11 +1,12 @@
 // Stopping a run that is still going after its first progress tick, from
 // either stop button, and closing the window in the middle of a run.
 //
-// The filter is fast on digits, so the data here is made to be slow: the
-// segments carry Chinese characters (no digit index), every number has a
-// prefix of its own (no remembered answers help), and under the zh_CN.UTF-8
-// locale each of the ~12 comparisons of a lookup is a collation over those
-// characters. Unstopped, the run takes over ten seconds on a small machine.
+// The progress timer ticks every 10 ms here instead of every second, so a
+// run only has to outlast a few milliseconds for a stop after a tick. The
+// data still keeps the run going for seconds: the segments carry Chinese
+// characters (no digit index), every number has a prefix of its own (no
+// remembered answers help), and under the zh_CN.UTF-8 locale each of the ~12
+// comparisons of a lookup is a collation over those characters.
 
 #include <cstdio>
 
@@ -69,7 +70,7 @@ class RunStopTest : public QObject, private RunFixture {
 
  private slots:
   void initTestCase() {
-    // Without the Chinese collation the run ends before its first tick.
+    // Without the Chinese collation the run may end before its first tick.
     QVERIFY2(QByteArray::fromStdString(tarvex::TextOrder::userDefault().locale().name()).startsWith("zh_CN"),
              "these tests need LC_ALL=zh_CN.UTF-8 (scripts/install-deps.sh generates it)");
     QVERIFY(data.isValid());
@@ -88,6 +89,7 @@ class RunStopTest : public QObject, private RunFixture {
     form->Edit1->setText(numbersPath());
     form->Edit2->setText(segmentsPath());
     form->Memo1->clear();  // digit segments would change the prefix length
+    form->Timer1->setInterval(10);
   }
 
   void cleanup() { closeWindow(); }
