@@ -1,8 +1,9 @@
 #pragma once
 // HandOverThread: a thread that runs one body and hands how it ended to the
-// thread that owns it. The body runs unless the thread was asked to stop
-// (requestInterruption) before it began; an exception that ends it is kept,
-// std::bad_alloc as EngineError "Out of memory". Never restarted.
+// thread that owns it. The body is skipped when the thread was asked to stop
+// (requestInterruption) between start() and the body's beginning; an
+// exception that ends it is kept, std::bad_alloc as EngineError "Out of
+// memory". Never restarted.
 //
 // Threads: constructed, started and deleted on the owner's thread; the body
 // runs on the new thread. The outcome is stored under a std::mutex as the
