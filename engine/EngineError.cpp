@@ -1,6 +1,6 @@
 #include "engine/EngineError.h"
 
-#include <cstring>
+#include "engine/platform/SystemErrorText.h"
 
 namespace tarvex {
 
@@ -41,9 +41,10 @@ std::string EngineError::causeText() const {
     case Cause::OutOfMemory: if (systemError_ == 0) return "not enough memory"; break;
     default: break;
   }
-  // strerror's text is the C library's own, already translated where the
-  // locale asks for it.
-  if (systemError_ != 0) return std::strerror(systemError_);
+  if (systemError_ != 0) {
+    std::string text = systemErrorText(systemError_);
+    if (!text.empty()) return text;
+  }
   switch (cause_) {
     case Cause::NotFound: return "No such file or directory";
     case Cause::AccessDenied: return "Permission denied";

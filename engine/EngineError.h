@@ -4,7 +4,8 @@
 // exactly as the caller gave them. Beside the text it carries which fixed
 // text it is (kind), why it happened where known (cause) and the system's
 // error number (0 when the system said nothing), so a front end can add the
-// reason without parsing the text. Thread-safe to construct anywhere.
+// reason without parsing the text. The number is errno on POSIX and
+// GetLastError() on Windows. Thread-safe to construct anywhere.
 
 #include <cstdint>
 #include <stdexcept>

@@ -1,10 +1,12 @@
 #pragma once
 // HugeBuffer: a growable raw memory region for the per-file buffers (file
-// text, line index, kept numbers). Regions are mapped anonymously and, from
-// 2 MiB on, advised to use transparent huge pages: faulting a 100 MB file in
-// page by page costs more than reading it. Growing remaps instead of
-// copying where the system allows. Content beyond what was written is
-// unspecified. Move-only; not thread-safe.
+// text, line index, kept numbers), taken straight from the system's virtual
+// memory rather than the heap. POSIX (platform/HugeBufferPosix.cpp): anonymous
+// mappings, from 2 MiB on advised to use transparent huge pages (faulting a
+// 100 MB file in page by page costs more than reading it), grown by remapping
+// where the system allows. Windows (platform/HugeBufferWindows.cpp):
+// VirtualAlloc. Content beyond what was written is unspecified. Move-only;
+// not thread-safe.
 
 #include <cstddef>
 #include <cstring>

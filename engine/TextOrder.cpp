@@ -6,14 +6,6 @@ namespace tarvex {
 
 namespace {
 
-std::locale localeOrClassic(const char* name) {
-  try {
-    return std::locale(name);
-  } catch (const std::runtime_error&) {
-    return std::locale::classic();
-  }
-}
-
 // Folds into a stack buffer for the short strings segments are; longer ones
 // go to the heap.
 class Folded {
@@ -35,14 +27,25 @@ class Folded {
 
 }  // namespace
 
-TextOrder TextOrder::userDefault() { return TextOrder(localeOrClassic("")); }
-
-TextOrder TextOrder::named(const char* localeName) { return TextOrder(localeOrClassic(localeName)); }
-
 TextOrder::TextOrder(const std::locale& locale)
     : locale_(locale),
       ctype_(&std::use_facet<std::ctype<char>>(locale_)),
-      collate_(&std::use_facet<std::collate<char>>(locale_)) {
+      collate_(&std::use_facet<std::collate<char>>(locale_)),
+      name_(locale_.name()) {
+  checkDigits();
+}
+
+TextOrder::TextOrder(SystemCompare compare, std::uint32_t locale, std::string name)
+    : locale_(std::locale::classic()),
+      ctype_(&std::use_facet<std::ctype<char>>(locale_)),
+      collate_(&std::use_facet<std::collate<char>>(locale_)),
+      systemCompare_(compare),
+      systemLocale_(locale),
+      name_(std::move(name)) {
+  checkDigits();
+}
+
+void TextOrder::checkDigits() {
   bool faithful = true;
   for (char a = '0'; a <= '9' && faithful; ++a) {
     const std::string_view sa(&a, 1);
@@ -54,7 +57,7 @@ TextOrder::TextOrder(const std::locale& locale)
   digitsCompareByBytes_ = faithful;
 }
 
-int TextOrder::compare(std::string_view a, std::string_view b) const {
+int TextOrder::compareByLocale(std::string_view a, std::string_view b) const {
   const Folded fa(a, *ctype_);
   const Folded fb(b, *ctype_);
   return collate_->compare(fa.begin(), fa.end(), fb.begin(), fb.end());

@@ -1,0 +1,210 @@
+// List file access on Windows. Share modes give the rules the POSIX locks
+// give: a read shares the file for reading only (it fails while someone has
+// it open for writing, and nobody can write while it reads); a save first
+// opens an existing target exclusively (it fails while anyone else has it
+// open), writes a new file beside it, flushes it and puts it in the
+// target's place, so the target is never half-written. Paths are UTF-8
+// and become wide strings at the system call.
+
+#include "engine/ListFile.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "engine/EngineError.h"
+#include "engine/platform/WindowsText.h"
+
+namespace tarvex {
+
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() { close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  // Closes now so that a failing close can be reported.
+  bool close() {
+    if (!valid()) return true;
+    const HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return ::CloseHandle(h) != 0;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+EngineError::Cause causeOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE:
+      return EngineError::Cause::NotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return EngineError::Cause::AccessDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EngineError::Cause::HeldByOther;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return EngineError::Cause::DiskFull;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return EngineError::Cause::OutOfMemory;
+    default:
+      return EngineError::Cause::Unknown;
+  }
+}
+
+// The error with the cause of the system's error `code`.
+EngineError because(const EngineError& error, DWORD code) {
+  return error.because(causeOf(code), static_cast<int>(code));
+}
+
+// The error made by `make` with the cause of the system's last error, read
+// before anything else can change it.
+template <typename Make>
+EngineError lastError(Make make) {
+  const DWORD code = ::GetLastError();
+  return because(make(), code);
+}
+
+bool isDirectory(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A name beside the target that no other save uses at the same time.
+std::wstring temporaryNameFor(const std::wstring& target) {
+  static std::atomic<unsigned> counter{0};
+  return target + L".tarvex-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+         std::to_wstring(counter.fetch_add(1)) + L".tmp";
+}
+
+// Removes the new file on every way out unless it took the target's place.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::wstring path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (!placed_) ::DeleteFileW(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::wstring& path() const { return path_; }
+  void placed() { placed_ = true; }
+
+ private:
+  std::wstring path_;
+  bool placed_ = false;
+};
+
+}  // namespace
+
+FileBytes readWholeFile(const std::string& path, std::size_t spare,
+                        const std::atomic<bool>* cancel) {
+  // Reads in bounded chunks so a cancel request is seen within one chunk.
+  constexpr DWORD kChunk = DWORD{32} << 20;
+  const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
+  if (cancelled()) throw EngineError::cancelled();
+  const std::wstring wide = windows::wideFromUtf8(path);
+  if (isDirectory(wide)) {
+    throw EngineError::cannotOpen(path).because(EngineError::Cause::NotRegularFile);
+  }
+  Handle file(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.valid()) throw lastError([&] { return EngineError::cannotOpen(path); });
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+    throw EngineError::cannotOpen(path).because(EngineError::Cause::NotRegularFile);
+  }
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file.get(), &size)) throw lastError([&] { return EngineError::cannotOpen(path); });
+
+  FileBytes bytes;
+  std::size_t capacity = static_cast<std::size_t>(size.QuadPart);
+  if (capacity == 0) capacity = 64 * 1024;
+  bytes.data.reserve(capacity + spare);
+  for (;;) {
+    if (bytes.size == capacity) {
+      // The file grew meanwhile (or was empty): make room and go on.
+      capacity *= 2;
+      bytes.data.reserve(capacity + spare);
+    }
+    if (cancelled()) throw EngineError::cancelled();
+    const std::size_t room = capacity - bytes.size;
+    const DWORD want = room < kChunk ? static_cast<DWORD>(room) : kChunk;
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), bytes.data.data() + bytes.size, want, &got, nullptr)) {
+      throw lastError([&] { return EngineError::cannotOpen(path); });
+    }
+    if (got == 0) break;
+    bytes.size += got;
+  }
+  return bytes;
+}
+
+void writeWholeFile(const std::string& path, const char* data, std::size_t size) {
+  const std::wstring target = windows::wideFromUtf8(path);
+  if (target.empty()) {
+    throw EngineError::cannotCreate(path).because(EngineError::Cause::NotFound,
+                                                  ERROR_PATH_NOT_FOUND);
+  }
+  if (isDirectory(target)) {
+    throw EngineError::cannotCreate(path).because(EngineError::Cause::NotRegularFile);
+  }
+  // Held exclusively from here to the replacement: nobody else may have the
+  // target open, and nobody can open it while the new content is written.
+  Handle held(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  const bool targetExists = held.valid();
+  if (!targetExists && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    throw lastError([&] { return EngineError::cannotCreate(path); });
+  }
+
+  TemporaryFile temporary(temporaryNameFor(target));
+  {
+    Handle out(::CreateFileW(temporary.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.valid()) throw lastError([&] { return EngineError::cannotCreate(path); });
+    std::size_t done = 0;
+    while (done < size) {
+      const std::size_t rest = size - done;
+      const DWORD want = rest < (DWORD{1} << 30) ? static_cast<DWORD>(rest) : (DWORD{1} << 30);
+      DWORD written = 0;
+      if (!::WriteFile(out.get(), data + done, want, &written, nullptr)) {
+        throw lastError([&] { return EngineError::streamWrite(); });
+      }
+      if (written == 0) throw EngineError::streamWrite();
+      done += written;
+    }
+    if (!::FlushFileBuffers(out.get())) throw lastError([&] { return EngineError::streamWrite(); });
+    if (!out.close()) throw lastError([&] { return EngineError::streamWrite(); });
+  }
+
+  held.close();
+  // ReplaceFileW keeps the target's attributes and security; a new target
+  // is simply moved into place.
+  const bool replaced =
+      targetExists
+          ? ::ReplaceFileW(target.c_str(), temporary.path().c_str(), nullptr,
+                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+          : ::MoveFileExW(temporary.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  if (!replaced) throw lastError([&] { return EngineError::cannotCreate(path); });
+  temporary.placed();
+}
+
+bool fileExists(const std::string& path) {
+  if (path.empty()) return false;
+  const DWORD attributes = ::GetFileAttributesW(windows::wideFromUtf8(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace tarvex
