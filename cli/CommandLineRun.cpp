@@ -1,0 +1,125 @@
+#include "cli/CommandLineRun.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <future>
+#include <new>
+
+#include "cli/Interrupt.h"
+#include "cli/Options.h"
+#include "cli/ProgressBar.h"
+#include "engine/Console.h"
+#include "engine/EngineError.h"
+#include "engine/FilterRun.h"
+#include "engine/KeptLines.h"
+#include "engine/LineList.h"
+#include "engine/SegmentCounts.h"
+#include "engine/SegmentSet.h"
+
+namespace tarvex::cli {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kProgressEvery = 250ms;
+constexpr auto kStopCheckEvery = 20ms;
+
+void sayError(const std::string& text) { console::write(stderr, "tarvex-cli: " + text + "\n"); }
+
+int filter(const Options& o) {
+  ProgressBar progress(!o.quiet && console::isTerminal(stderr));
+  const std::atomic<bool>* cancel = &Interrupt::flag();
+
+  LineList numbers;
+  progress.status("loading " + o.numbersPath);
+  numbers.load(o.numbersPath, LineList::kMaxLines, cancel);
+  SegmentSet segments(TextOrder::userDefault());
+  if (o.hasSegmentFile) {
+    progress.status("loading " + o.segmentFilePath);
+    segments.load(o.segmentFilePath, LineList::kMaxLines, cancel);
+  }
+  std::vector<std::string> lines;
+  for (const std::string& line : o.segmentLines) lines.push_back(console::listText(line));
+  segments.addLines(lines);
+  // A Ctrl+C after the last chunk was read still came during the load.
+  if (Interrupt::requested()) throw EngineError::cancelled();
+
+  KeptLines kept;
+  std::atomic<std::int32_t> processed{0};
+  std::atomic<bool> stop{false};
+  progress.start(numbers.count());
+  auto run = std::async(std::launch::async, [&] {
+    runFilter(numbers, segments, kept, o.outputPath, processed, stop);
+  });
+  auto nextDraw = std::chrono::steady_clock::now() + kProgressEvery;
+  while (run.wait_for(kStopCheckEvery) != std::future_status::ready) {
+    // The run clears the flag when it starts, so it is set again until the
+    // run is over: a Ctrl+C just before the start stops it too.
+    if (Interrupt::requested()) stop.store(true, std::memory_order_relaxed);
+    if (std::chrono::steady_clock::now() >= nextDraw) {
+      progress.show(processed.load(std::memory_order_relaxed));
+      nextDraw += kProgressEvery;
+    }
+  }
+  const bool interrupted = Interrupt::requested();
+  try {
+    run.get();
+  } catch (...) {
+    progress.finish(processed.load());
+    throw;
+  }
+  progress.finish(processed.load());
+  if (o.hasCountsFile) saveSegmentCounts(segments, kept, o.countsPath);
+
+  if (interrupted) {
+    sayError("interrupted after " + std::to_string(processed.load()) + " of " +
+             std::to_string(numbers.count()) + " numbers; the " + std::to_string(kept.count()) +
+             " kept so far are saved");
+    return kInterruptedStatus;
+  }
+  console::write(stdout, "numbers=" + std::to_string(numbers.count()) +
+                             " segments=" + std::to_string(segments.count()) +
+                             " kept=" + std::to_string(kept.count()) + "\n");
+  return 0;
+}
+
+}  // namespace
+
+int runCommandLine(const std::vector<std::string>& args) {
+  const ParsedCommandLine parsed = parseCommandLine(args);
+  switch (parsed.outcome) {
+    case ParsedCommandLine::Outcome::Help:
+      console::write(stdout, helpText());
+      return 0;
+    case ParsedCommandLine::Outcome::Version:
+      console::write(stdout, versionText());
+      return 0;
+    case ParsedCommandLine::Outcome::UsageMistake:
+      console::write(stderr, "tarvex-cli: " + parsed.mistake + "\nTry 'tarvex-cli --help'.\n");
+      return 2;
+    case ParsedCommandLine::Outcome::Run:
+      break;
+  }
+
+  Interrupt::install();
+  try {
+    return filter(parsed.options);
+  } catch (const EngineError& e) {
+    if (e.kind() == EngineError::Kind::Cancelled) {
+      sayError("interrupted while loading; nothing written");
+      return kInterruptedStatus;
+    }
+    const std::string cause = e.causeText();
+    sayError(cause.empty() ? e.what() : std::string(e.what()) + ": " + cause);
+  } catch (const std::bad_alloc&) {
+    sayError(EngineError::outOfMemory().what());
+  } catch (const std::exception& e) {
+    sayError(e.what());
+  }
+  return 1;
+}
+
+}  // namespace tarvex::cli

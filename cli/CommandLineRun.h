@@ -1,0 +1,18 @@
+#pragma once
+// runCommandLine: one run of tarvex-cli, the same job as one run of the
+// window. The numbers file is loaded (it must exist), the segment set is the
+// segment file's lines plus each --segment as an editor line, the engine
+// filters and saves; --counts adds the counts file. Reports on standard
+// output (the summary) and standard error (progress, errors) and returns
+// the exit status: 0 done, 1 an error, 2 a usage mistake, 130 Ctrl+C.
+// Runs on the main thread; the filter runs on a worker while the main
+// thread draws the progress and passes Ctrl+C on as the stop request.
+
+#include <string>
+#include <vector>
+
+namespace tarvex::cli {
+
+int runCommandLine(const std::vector<std::string>& args);
+
+}  // namespace tarvex::cli

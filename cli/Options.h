@@ -1,0 +1,35 @@
+#pragma once
+// Options: the command line of tarvex-cli, parsed (with CLI11) into what one
+// run needs, plus the help text in Chinese and English. Pure functions; any
+// thread.
+
+#include <string>
+#include <vector>
+
+namespace tarvex::cli {
+
+struct Options {
+  std::string numbersPath;
+  std::string outputPath;
+  bool hasSegmentFile = false;
+  std::string segmentFilePath;
+  std::vector<std::string> segmentLines;  // each --segment, as given
+  bool hasCountsFile = false;
+  std::string countsPath;
+  bool quiet = false;
+};
+
+struct ParsedCommandLine {
+  enum class Outcome { Run, Help, Version, UsageMistake };
+  Outcome outcome = Outcome::UsageMistake;
+  Options options;
+  std::string mistake;  // for UsageMistake: what was wrong, one line
+};
+
+// `args` are the arguments after the program name.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
+
+std::string helpText();
+std::string versionText();
+
+}  // namespace tarvex::cli

@@ -1,0 +1,9 @@
+// tarvex-cli: the segment filter from the command line. See
+// CommandLineRun.h for what one run does.
+
+#include "cli/CommandLineRun.h"
+#include "engine/Console.h"
+
+int main(int argc, char** argv) {
+  return tarvex::cli::runCommandLine(tarvex::console::arguments(argc, argv));
+}
