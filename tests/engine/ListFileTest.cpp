@@ -3,12 +3,14 @@
 // lock, the line-count guard, and the existence test. The refused loads and
 // saves are tables in BadInputTest.cpp.
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -87,6 +89,10 @@ TEST_F(ListFile, LoadOfAFileHeldByAReaderSucceeds) {
 }
 
 // --- replacing the target --------------------------------------------------------
+
+// Permission bits, links, FIFOs, devices and killing a child are POSIX's;
+// the Windows build leaves these tests out.
+#ifndef _WIN32
 
 // What a save leaves behind when it works: the target's name, permission
 // bits and links stay, the content is new, and nothing else is in the folder.
@@ -242,6 +248,8 @@ TEST_F(ListFile, SaveKilledHalfwayLeavesTheOldFileWhole) {
     EXPECT_TRUE(now == old || now == big.bytes()) << "the target holds " << now.size() << " bytes";
   }
 }
+#endif  // _WIN32
+
 // --- the line-count guard ----------------------------------------------------
 
 TEST_F(ListFile, TooManyLinesIsRefusedAndEmptiesTheList) {

@@ -1,7 +1,10 @@
 // The segment order under the classic locale and a real Chinese one: digit
 // strings by character, a prefix before its extensions, the empty string
-// first, letters equal regardless of case.
+// first, letters equal regardless of case. ctest runs these once more with
+// LC_ALL=zh_CN.UTF-8, which makes the Chinese locale the user's default
+// (under Wine too).
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,9 @@ TEST(TextOrder, ClassicLocale) {
 }
 
 TEST(TextOrder, ChineseLocale) {
+#ifdef _WIN32
+  GTEST_SKIP() << "mingw's C++ library has no named locales; Windows compares through the system";
+#endif
   TARVEX_SKIP_WITHOUT_CHINESE_LOCALE();
   const TextOrder order(*chineseLocale());
   checkTable(order);
@@ -72,16 +78,35 @@ TEST(TextOrder, ChineseLocale) {
 }
 
 TEST(TextOrder, NamedChineseLocaleIsTheRealOne) {
+#ifndef _WIN32
   TARVEX_SKIP_WITHOUT_CHINESE_LOCALE();
+#endif
   const TextOrder order = TextOrder::named("zh_CN.UTF-8");
-  EXPECT_NE(order.locale().name(), std::locale::classic().name());
+  EXPECT_EQ(order.name().substr(0, 2), "zh");
   checkTable(order);
+  checkDigitsByCharacter(order);
+  EXPECT_TRUE(order.digitsCompareByBytes());
 }
 
 TEST(TextOrder, UnknownNamedLocaleFallsBackToClassic) {
   const TextOrder order = TextOrder::named("xx_NOWHERE.UTF-8");
-  EXPECT_EQ(order.locale().name(), std::locale::classic().name());
+  EXPECT_EQ(order.name(), std::locale::classic().name());
   checkTable(order);
+}
+
+// The order the tool uses: the user's default, whichever it is.
+TEST(TextOrder, UserDefaultLocale) {
+  const TextOrder order = TextOrder::userDefault();
+  const char* wanted = std::getenv("LC_ALL");
+  if (wanted != nullptr && std::string(wanted).rfind("zh_CN", 0) == 0) {
+#ifndef _WIN32
+    TARVEX_SKIP_WITHOUT_CHINESE_LOCALE();
+#endif
+    EXPECT_EQ(order.name().substr(0, 2), "zh") << "LC_ALL=" << wanted;
+  }
+  checkTable(order);
+  checkDigitsByCharacter(order);
+  EXPECT_TRUE(order.digitsCompareByBytes());
 }
 
 TEST(TextOrder, LongStringsCompareOverTheirWholeLength) {

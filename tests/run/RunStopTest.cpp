@@ -71,7 +71,7 @@ class RunStopTest : public QObject, private RunFixture {
  private slots:
   void initTestCase() {
     // Without the Chinese collation the run may end before its first tick.
-    QVERIFY2(QByteArray::fromStdString(tarvex::TextOrder::userDefault().locale().name()).startsWith("zh_CN"),
+    QVERIFY2(QByteArray::fromStdString(tarvex::TextOrder::userDefault().name()).startsWith("zh_CN"),
              "these tests need LC_ALL=zh_CN.UTF-8 (scripts/install-deps.sh generates it)");
     QVERIFY(data.isValid());
     QByteArray numbers;
