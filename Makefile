@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test bench run clean test-asan test-tsan fuzz
+.PHONY: deps configure build test bench run clean test-asan test-tsan fuzz windows-deps windows test-windows
 
 deps:
 	./scripts/install-deps.sh
@@ -24,7 +24,28 @@ run: build
 	./$(BUILD)/ui/tarvex
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD)
+
+# Windows: tarvex-cli.exe and the engine and command-line tests, cross-built
+# with mingw-w64 and run under Wine (a Wine folder of its own in the build
+# folder). WINDOWS_QT, the prefix of a Qt built for Windows, adds the window.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_QT ?=
+WINDOWS_UI := $(if $(WINDOWS_QT),-DTARVEX_WITH_UI=ON -DCMAKE_PREFIX_PATH=$(WINDOWS_QT),-DTARVEX_WITH_UI=OFF)
+WINE := WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wine
+
+windows-deps:
+	./scripts/install-deps.sh windows
+
+windows: windows-deps
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DTARVEX_WITH_BENCH=OFF $(WINDOWS_UI) $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: windows
+	$(WINE) ./scripts/wine-run.sh wineboot --init
+	cd $(WINDOWS_BUILD) && $(WINE) ctest --output-on-failure -j $(JOBS); \
+		status=$$?; $(WINE) /usr/lib/wine/wineserver -k || true; exit $$status
 
 # Sanitizer builds: every test in its own build folder, any finding fatal.
 SAN_CXX ?= g++

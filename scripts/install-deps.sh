@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Tarvex needs to build, test and run.
-# Does nothing when everything is present; runs apt-get update only when
-# something is missing; uses sudo when not root.
+# Installs the Debian 12 packages Tarvex needs to build, test and run;
+# `install-deps.sh windows` also those of the Windows cross build and its
+# tests under Wine. Does nothing when everything is present; runs apt-get
+# update only when something is missing; uses sudo when not root.
 set -euo pipefail
 
 packages=(
@@ -14,7 +15,14 @@ packages=(
   fonts-noto-cjk
   locales
   time mawk
+  libcli11-dev
 )
+if [ "${1:-}" = windows ]; then
+  packages+=(
+    g++-mingw-w64-x86-64-posix wine64
+    librsvg2-bin icoutils
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
