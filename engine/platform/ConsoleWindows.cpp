@@ -1,8 +1,9 @@
 #include "engine/Console.h"
 
 #include <io.h>
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shellapi.h>
 
 #include "engine/platform/WindowsText.h"
 
