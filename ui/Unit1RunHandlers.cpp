@@ -24,7 +24,9 @@
 
 namespace {
 
-std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+// The engine takes paths as UTF-8 on every system (on Windows it widens them
+// at the system call), so a name outside the ANSI code page still works.
+std::string localPath(const QString& path) { return path.toStdString(); }
 
 }  // namespace
 

@@ -15,6 +15,8 @@
 #include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  // Only X11 and Wayland need a display named in the environment.
   const std::string platform =
       tarvex::ui::chosenPlatform(argc, argv, std::getenv("QT_QPA_PLATFORM"));
   if (!tarvex::ui::displayAvailable(platform, std::getenv("DISPLAY"),
@@ -22,6 +24,7 @@ int main(int argc, char* argv[]) {
     std::fputs("tarvex: no display available (set DISPLAY or use -platform offscreen)\n", stderr);
     return EXIT_FAILURE;
   }
+#endif
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(tarvex::ui::kApplicationTitle));
