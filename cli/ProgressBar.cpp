@@ -20,6 +20,10 @@ std::string rateText(double perSecond) {
 
 }  // namespace
 
+ProgressBar::~ProgressBar() {
+  if (enabled_ && drawnWidth_ > 0) console::write(stderr, "\n");
+}
+
 void ProgressBar::status(const std::string& text) { draw(text); }
 
 void ProgressBar::start(std::int32_t total) {

@@ -13,6 +13,10 @@ namespace tarvex::cli {
 class ProgressBar {
  public:
   explicit ProgressBar(bool enabled) : enabled_(enabled) {}
+  // Ends a line left open, so that a message after it starts on its own.
+  ~ProgressBar();
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
 
   // One line saying what is happening before the count starts (a load).
   void status(const std::string& text);

@@ -38,7 +38,7 @@ std::string letters(std::mt19937& random, std::size_t n) {
   return s;
 }
 
-class Interrupted : public CliFixture {
+class OnATerminal : public CliFixture {
  protected:
   void makeSlowLists(int numberCount) {
     std::mt19937 random(7);
@@ -80,7 +80,7 @@ class Interrupted : public CliFixture {
   std::vector<std::string> numberLines;
 };
 
-TEST_F(Interrupted, DuringTheFilterSavesTheNumbersKeptSoFar) {
+TEST_F(OnATerminal, CtrlCDuringTheFilterSavesTheNumbersKeptSoFar) {
   TARVEX_SKIP_WITHOUT_SIGNALS();
 #ifndef _WIN32
   constexpr int kNumbers = 400'000;
@@ -109,7 +109,7 @@ TEST_F(Interrupted, DuringTheFilterSavesTheNumbersKeptSoFar) {
 #endif
 }
 
-TEST_F(Interrupted, DuringTheLoadWritesNothing) {
+TEST_F(OnATerminal, CtrlCDuringTheLoadWritesNothing) {
   TARVEX_SKIP_WITHOUT_SIGNALS();
 #ifndef _WIN32
   // Big enough that reading it takes a while; its content does not matter.
@@ -139,7 +139,7 @@ TEST_F(Interrupted, DuringTheLoadWritesNothing) {
 #endif
 }
 
-TEST_F(Interrupted, TwiceEndsAtOnceAndNeverLeavesAHalfWrittenOutput) {
+TEST_F(OnATerminal, SecondCtrlCEndsAtOnceAndNeverLeavesAHalfWrittenOutput) {
   TARVEX_SKIP_WITHOUT_SIGNALS();
 #ifndef _WIN32
   makeSlowLists(400'000);
@@ -161,7 +161,7 @@ TEST_F(Interrupted, TwiceEndsAtOnceAndNeverLeavesAHalfWrittenOutput) {
 #endif
 }
 
-TEST_F(Interrupted, ProgressOnlyOnATerminalAndNotWhenQuiet) {
+TEST_F(OnATerminal, ProgressUnlessQuietAndErrorsOnALineOfTheirOwn) {
   TARVEX_SKIP_WITHOUT_SIGNALS();
 #ifndef _WIN32
   writeFile("numbers.txt", "13815030001\r\n13700000000\r\n");
@@ -181,6 +181,15 @@ TEST_F(Interrupted, ProgressOnlyOnATerminalAndNotWhenQuiet) {
     const ChildOutcome outcome = child.finish();
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
+  }
+  {
+    // An error after the progress line starts a line of its own.
+    TerminalChild child(program(), {"--numbers", path("missing.txt"), "--output", path("out.txt"),
+                                    "--segment", "1381503"}, utf8Of(folder_));
+    const ChildOutcome outcome = child.finish();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("\ntarvex-cli: Cannot open file " + path("missing.txt")), std::string::npos)
+        << outcome.err;
   }
   // Not a terminal: nothing but errors on standard error.
   EXPECT_EQ(cli(args).err, "");
