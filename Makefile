@@ -70,7 +70,7 @@ test-asan: deps
 # tasks) looks raced. In the Qt tests, accesses made through interceptors
 # (malloc, free, memcpy) called from uninstrumented libraries are therefore
 # not checked; Tarvex's own code is checked everywhere.
-TSAN_TEST_DIRS := tests/engine fuzz
+TSAN_TEST_DIRS := tests/engine tests/cli fuzz
 TSAN_QT_TEST_DIRS := tests/run tests/ui
 
 test-tsan: deps
