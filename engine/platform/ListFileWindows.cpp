@@ -11,6 +11,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
+#include <limits>
+#include <new>
 #include <string>
 
 #include "engine/EngineError.h"
@@ -110,9 +113,9 @@ class TemporaryFile {
 }  // namespace
 
 FileBytes readWholeFile(const std::string& path, std::size_t spare,
-                        const std::atomic<bool>* cancel) {
-  // Reads in bounded chunks so a cancel request is seen within one chunk.
-  constexpr DWORD kChunk = DWORD{32} << 20;
+                        const std::atomic<bool>* cancel,
+                        const std::function<void()>& beforeReading) {
+  constexpr DWORD kChunk = static_cast<DWORD>(kReadChunk);
   const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
   if (cancelled()) throw EngineError::cancelled();
   const std::wstring wide = windows::wideFromUtf8(path);
@@ -127,26 +130,34 @@ FileBytes readWholeFile(const std::string& path, std::size_t spare,
   }
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(file.get(), &size)) throw lastError([&] { return EngineError::cannotOpen(path); });
+  if (static_cast<std::uint64_t>(size.QuadPart) > std::numeric_limits<std::size_t>::max() / 2) {
+    throw EngineError::outOfMemory().because(EngineError::Cause::OutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
+  }
+  if (beforeReading) beforeReading();
 
   FileBytes bytes;
   std::size_t capacity = static_cast<std::size_t>(size.QuadPart);
   if (capacity == 0) capacity = 64 * 1024;
-  bytes.data.reserve(capacity + spare);
-  for (;;) {
-    if (bytes.size == capacity) {
-      // The file grew meanwhile (or was empty): make room and go on.
-      capacity *= 2;
-      bytes.data.reserve(capacity + spare);
+  try {
+    bytes.data.reserve(capacity + spare);
+    for (;;) {
+      if (bytes.size == capacity) {
+        // The file grew meanwhile (or was empty): make room and go on.
+        capacity *= 2;
+        bytes.data.reserve(capacity + spare);
+      }
+      if (cancelled()) throw EngineError::cancelled();
+      const std::size_t room = capacity - bytes.size;
+      const DWORD want = room < kChunk ? static_cast<DWORD>(room) : kChunk;
+      DWORD got = 0;
+      if (!::ReadFile(file.get(), bytes.data.data() + bytes.size, want, &got, nullptr)) {
+        throw lastError([&] { return EngineError::cannotOpen(path); });
+      }
+      if (got == 0) break;
+      bytes.size += got;
     }
-    if (cancelled()) throw EngineError::cancelled();
-    const std::size_t room = capacity - bytes.size;
-    const DWORD want = room < kChunk ? static_cast<DWORD>(room) : kChunk;
-    DWORD got = 0;
-    if (!::ReadFile(file.get(), bytes.data.data() + bytes.size, want, &got, nullptr)) {
-      throw lastError([&] { return EngineError::cannotOpen(path); });
-    }
-    if (got == 0) break;
-    bytes.size += got;
+  } catch (const std::bad_alloc&) {
+    throw EngineError::outOfMemory().because(EngineError::Cause::OutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
   }
   return bytes;
 }
