@@ -12,10 +12,10 @@ SplitFile readListFile(const std::string& path, std::int64_t maxLines,
                        const std::atomic<bool>* cancel,
                        const std::function<void()>& beforeReading) {
   try {
-    FileBytes bytes = readWholeFile(path, 1, cancel, beforeReading);
-    const std::size_t size = LineSplitter::normalize(bytes.data.data(), bytes.size);
+    FileBytes bytes = readWholeFile(path, LineSplitter::kSpare, cancel, beforeReading);
     SplitFile file;
-    file.lines = LineSplitter::split(bytes.data.data(), size, std::min(maxLines, LineList::kMaxLines), path);
+    file.size = LineSplitter::normalize(bytes.data.data(), bytes.size);
+    file.lines = LineSplitter::split(bytes.data.data(), file.size, std::min(maxLines, LineList::kMaxLines), path);
     file.text = std::move(bytes.data);
     return file;
   } catch (const std::bad_alloc&) {
@@ -27,6 +27,7 @@ void LineList::load(const std::string& path, std::int64_t maxLines,
                     const std::atomic<bool>* cancel) {
   SplitFile file = readListFile(path, maxLines, cancel, [this] { clear(); });
   text_ = std::move(file.text);
+  textSize_ = file.size;
   lines_ = std::move(file.lines);
 }
 
@@ -37,6 +38,7 @@ std::string_view LineList::entry(std::int32_t i) const {
 
 void LineList::clear() {
   text_ = HugeBuffer();
+  textSize_ = 0;
   lines_ = LineIndex();
 }
 

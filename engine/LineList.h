@@ -2,8 +2,9 @@
 // LineList: a plain list of lines loaded from a list file (NumberList).
 // Keeps the file's order and duplicates. The whole file stays in one owned
 // buffer; an entry is a view into it, valid until the next load or clear.
-// Entry i is found from a checkpoint every 64 lines, so walking the list
-// in order goes through a cursor.
+// Entry i is found through a block index, so walking the list in order goes
+// through a cursor, or through the text itself (the filter run's way: the
+// text is normalized and padded as LineSplitter describes).
 // No locking: one thread at a time (the run owns it while it runs).
 
 #include <atomic>
@@ -41,10 +42,19 @@ class LineList {
   // through the whole list.
   LineCursor cursor(std::int32_t i) const { return lines_.cursor(text_.data(), i); }
 
+  // The normalized text with its padding, and where line i (0 .. count)
+  // starts in it; line count() "starts" at the end of the text.
+  const char* text() const { return text_.data(); }
+  std::size_t textSize() const { return textSize_; }
+  std::size_t lineStart(std::int32_t i) const {
+    return i == count() ? textSize_ : lines_.lineStart(text_.data(), i);
+  }
+
   void clear();
 
  private:
   HugeBuffer text_;
+  std::size_t textSize_ = 0;
   LineIndex lines_;
 };
 
@@ -53,6 +63,7 @@ class LineList {
 // A lack of memory anywhere is EngineError "Out of memory".
 struct SplitFile {
   HugeBuffer text;
+  std::size_t size = 0;  // of the normalized text
   LineIndex lines;
 };
 SplitFile readListFile(const std::string& path, std::int64_t maxLines,

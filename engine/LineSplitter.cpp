@@ -1,6 +1,9 @@
 #include "engine/LineSplitter.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #if defined(__SSE2__)
@@ -13,29 +16,57 @@ namespace tarvex {
 
 namespace {
 
+// A line ends at every CR and at every LF that does not follow a CR.
+inline bool isLineEnd(const char* text, std::size_t p) {
+  return text[p] == '\r' || (text[p] == '\n' && (p == 0 || text[p - 1] != '\r'));
+}
+
 #if defined(__SSE2__)
+inline __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// 0xFF for each of the 16 bytes at text + p that ends a line. The byte
+// before position 0 counts as no CR.
+inline __m128i lineEndBytes(const char* text, std::size_t p) {
+  const __m128i v = load16(text + p);
+  const __m128i before = p == 0 ? _mm_slli_si128(v, 1) : load16(text + p - 1);
+  const __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+  return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                      _mm_andnot_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('\r')), lf));
+}
+
 // Bit k set when byte k of the 16 at p is CR or LF.
 inline unsigned lineBreakMask(const char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i v = load16(p);
   return static_cast<unsigned>(_mm_movemask_epi8(
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
 }
 #endif
 
-// Calls onEnd(position) for every CR and LF in text, in ascending order.
-template <typename OnEnd>
-void forEachLineBreakByte(const char* text, std::size_t size, OnEnd&& onEnd) {
-  std::size_t i = 0;
+// Bit k set when byte p + k ends a line; reads 16 bytes.
+inline unsigned lineEndMask(const char* text, std::size_t p) {
 #if defined(__SSE2__)
-  for (; i + 16 <= size; i += 16) {
-    for (unsigned mask = lineBreakMask(text + i); mask != 0; mask &= mask - 1) {
-      onEnd(i + static_cast<std::size_t>(__builtin_ctz(mask)));
-    }
-  }
+  return static_cast<unsigned>(_mm_movemask_epi8(lineEndBytes(text, p)));
+#else
+  unsigned mask = 0;
+  for (unsigned k = 0; k < 16; ++k) mask |= unsigned{isLineEnd(text, p + k)} << k;
+  return mask;
 #endif
-  for (; i < size; ++i) {
-    if (text[i] == '\r' || text[i] == '\n') onEnd(i);
-  }
+}
+
+// Line ends in text[begin, end); begin is a multiple of 16, end - begin at
+// most 4080 so that no byte counter overflows.
+std::size_t countLineEnds(const char* text, std::size_t begin, std::size_t end) {
+  std::size_t count = 0;
+  std::size_t p = begin;
+#if defined(__SSE2__)
+  __m128i counters = _mm_setzero_si128();  // each 0xFF adds one
+  for (; p + 16 <= end; p += 16) counters = _mm_sub_epi8(counters, lineEndBytes(text, p));
+  const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+  count = static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+          static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+#endif
+  for (; p < end; ++p) count += isLineEnd(text, p) ? 1 : 0;
+  return count;
 }
 
 }  // namespace
@@ -45,7 +76,7 @@ std::size_t findLineBreak(const char* text, std::size_t size, std::size_t pos) {
   // Never reads past size, so any buffer of the text's length will do.
   for (; pos + 16 <= size; pos += 16) {
     if (const unsigned mask = lineBreakMask(text + pos)) {
-      return pos + static_cast<std::size_t>(__builtin_ctz(mask));
+      return pos + static_cast<std::size_t>(std::countr_zero(mask));
     }
   }
 #endif
@@ -53,35 +84,52 @@ std::size_t findLineBreak(const char* text, std::size_t size, std::size_t pos) {
   return pos;
 }
 
-LineCursor LineIndex::cursor(const char* text, std::int64_t i) const {
-  LineCursor cursor(text, size_, checkpoints_[static_cast<std::size_t>(i >> kStrideBits)]);
-  for (std::int64_t skip = i & ((std::int64_t{1} << kStrideBits) - 1); skip > 0; --skip) {
-    cursor.next();
+std::size_t LineIndex::lineStart(const char* text, std::int64_t i) const {
+  if (i == 0) return 0;
+  // Line i starts after line end i - 1: find its block, then scan the block.
+  std::uint64_t skip = static_cast<std::uint64_t>(i - 1);
+  std::size_t low = 0;
+  std::size_t high = endsThrough_.size();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (endsThrough_[mid] > skip) high = mid;
+    else low = mid + 1;
   }
-  return cursor;
+  if (low > 0) skip -= endsThrough_[low - 1];
+  for (std::size_t p = low * kBlockBytes;; p += 16) {
+    unsigned mask = lineEndMask(text, p);
+    const auto ends = static_cast<std::uint64_t>(std::popcount(mask));
+    if (skip < ends) {
+      for (; skip > 0; --skip) mask &= mask - 1;
+      return nextLineStart(text, size_, p + static_cast<std::size_t>(std::countr_zero(mask)));
+    }
+    skip -= ends;
+  }
 }
 
 std::size_t LineSplitter::normalize(char* text, std::size_t size) {
   if (const void* nul = std::memchr(text, '\0', size)) size = static_cast<const char*>(nul) - text;
   if (size > 0 && text[size - 1] != '\n' && text[size - 1] != '\r') text[size++] = '\n';
+  std::memset(text + size, 0, kPadding);
   return size;
 }
 
 LineIndex LineSplitter::split(const char* text, std::size_t size, std::int64_t maxLines,
                               const std::string& path) {
+  static_assert(LineIndex::kBlockBytes % 16 == 0 && LineIndex::kBlockBytes <= 4080);
   LineIndex index;
   index.size_ = size;
-  if (size == 0) return index;
-  index.checkpoints_.push_back(0);
+  const std::size_t blocks = (size + LineIndex::kBlockBytes - 1) / LineIndex::kBlockBytes;
+  index.endsThrough_.reserve(blocks);
+  // The block counts are 32-bit.
+  const std::int64_t limit = std::min<std::int64_t>(maxLines, std::numeric_limits<std::uint32_t>::max());
   std::int64_t lines = 0;
-  std::size_t next = 0;  // where the next line starts; skips the LF of CR LF
-  constexpr std::int64_t kStrideMask = (std::int64_t{1} << LineIndex::kStrideBits) - 1;
-  forEachLineBreakByte(text, size, [&](std::size_t p) {
-    if (p < next) return;
-    if (++lines > maxLines) throw EngineError::tooManyLines(path, maxLines);
-    next = (text[p] == '\r' && p + 1 < size && text[p + 1] == '\n') ? p + 2 : p + 1;
-    if ((lines & kStrideMask) == 0 && next < size) index.checkpoints_.push_back(next);
-  });
+  for (std::size_t begin = 0; begin < size; begin += LineIndex::kBlockBytes) {
+    const std::size_t end = std::min(begin + LineIndex::kBlockBytes, size);
+    lines += static_cast<std::int64_t>(countLineEnds(text, begin, end));
+    if (lines > limit) throw EngineError::tooManyLines(path, limit);
+    index.endsThrough_.push_back(static_cast<std::uint32_t>(lines));
+  }
   index.count_ = lines;
   return index;
 }

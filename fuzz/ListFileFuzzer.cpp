@@ -16,11 +16,11 @@ using namespace tarvex::fuzz;
 
 namespace {
 
-// The engine may write one byte past the text; a copy with exactly that
+// The engine may use kSpare bytes past the text; a copy with exactly that
 // spare lets AddressSanitizer catch anything further.
 LineIndex splitCopy(std::string_view text, std::int64_t maxLines, std::unique_ptr<char[]>& buffer,
                     std::size_t& size) {
-  buffer = std::make_unique<char[]>(text.size() + 1);
+  buffer = std::make_unique<char[]>(text.size() + LineSplitter::kSpare);
   if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
   size = LineSplitter::normalize(buffer.get(), text.size());
   FUZZ_CHECK(size <= text.size() + 1);

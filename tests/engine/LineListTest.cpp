@@ -102,10 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineEndCase{"NulAt16", std::string(15, '1') + "\r" + "\0\n"s + "x", {std::string(15, '1')}}),
     [](const ::testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.name); });
 
-// The line index keeps the start of every 64th line and finds the others by
-// skipping forward from there; the run walks the list with a cursor. Each case
-// is a list of (count, line length) runs around the checkpoints, and every
-// line must come back whole both by index and by the cursor.
+// The line index keeps how many lines end before the end of each 1 KiB
+// block and finds a line by scanning its block; the run walks the list with
+// a cursor or the text itself. Each case is a list of (count, line length)
+// runs: around multiples of 64 lines, and with line ends on every offset of
+// a block, a CR LF split over two blocks, and lines longer than a block.
+// Every line must come back whole both by index and by the cursor.
 struct CheckpointCase {
   const char* name;
   std::vector<std::pair<int, std::size_t>> runs;
@@ -164,7 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
         CheckpointCase{"LongLineAtACheckpoint", {{64, 11}, {1, 70000}, {2000, 11}}, "\r\n"},
         CheckpointCase{"LongLineEndsTheFile", {{3000, 11}, {1, 70000}}, "\r\n"},
         CheckpointCase{"OnlyLongLines", {{5, 70000}}, "\r\n"},
-        CheckpointCase{"LongAndShortMixed", {{64, 100}, {64, 11}, {64, 100}, {10, 11}}, "\n"}),
+        CheckpointCase{"LongAndShortMixed", {{64, 100}, {64, 11}, {64, 100}, {10, 11}}, "\n"},
+        // 9-byte lines: over 1024 lines their ends meet every offset of a block.
+        CheckpointCase{"CrLfOnEveryBlockOffset", {{1100, 7}}, "\r\n"},
+        CheckpointCase{"LfCrOnEveryBlockOffset", {{1100, 7}}, "\n\r"},
+        CheckpointCase{"CrOnEveryBlockOffset", {{1100, 8}}, "\r"},
+        CheckpointCase{"CrLfSplitOverTwoBlocks", {{1, 1023}, {3, 5}}, "\r\n"},
+        CheckpointCase{"CrLfEndsTheFirstBlock", {{1, 1022}, {3, 5}}, "\r\n"},
+        CheckpointCase{"LineOfExactlyOneBlock", {{1, 1024}, {2, 1024}, {1, 0}}, "\r\n"},
+        CheckpointCase{"EmptyLinesOverBlocks", {{1, 1020}, {10, 0}}, "\r\n"}),
     [](const ::testing::TestParamInfo<CheckpointCase>& info) { return std::string(info.param.name); });
 
 class LineListFile : public TempFolder {};
@@ -173,7 +183,8 @@ class LineListFile : public TempFolder {};
 // and fall on every offset of the 16-byte blocks.
 std::string randomText(std::mt19937& random, int round) {
   static const char alphabet[] = {'1', 'a', ' ', '\t', '\r', '\n', '\0'};
-  const std::size_t length = round % 4 != 3 ? random() % 70 : random() % 400;
+  // Some texts span several 1 KiB blocks of the line index.
+  const std::size_t length = round % 4 != 3 ? random() % 70 : round % 32 == 31 ? random() % 3000 : random() % 400;
   std::string text;
   for (std::size_t i = 0; i < length; ++i) {
     // No NUL in half of the rounds, so that long texts are split to their end.
@@ -186,7 +197,8 @@ TEST(LineSplitter, RandomTextsMatchTheReferenceSplitter) {
   std::mt19937 random(20240611);
   for (int round = 0; round < 20000; ++round) {
     const std::string text = randomText(random, round);
-    std::string buffer = text + '#';  // the one writable byte after the text
+    // The writable bytes the splitter may use after the text, and no more.
+    std::string buffer = text + std::string(LineSplitter::kSpare, '#');
     const std::size_t size = LineSplitter::normalize(buffer.data(), text.size());
     const LineIndex index = LineSplitter::split(buffer.data(), size, LineList::kMaxLines, "random");
     Lines lines;
