@@ -35,7 +35,12 @@ void HugeBuffer::reserve(std::size_t capacity) {
   const std::size_t rounded = roundUp(capacity);
   void* grown = MAP_FAILED;
 #ifdef MREMAP_MAYMOVE
-  if (data_ != nullptr) grown = ::mremap(data_, capacity_, rounded, MREMAP_MAYMOVE);
+  // A small region moved into a huge one would keep its small pages and
+  // the page table they sit in, so the first 2 MiB would fault in 4 KiB
+  // steps; copying under 2 MiB is cheaper than that.
+  if (data_ != nullptr && capacity_ >= kHugePage) {
+    grown = ::mremap(data_, capacity_, rounded, MREMAP_MAYMOVE);
+  }
 #endif
   if (grown == MAP_FAILED) {
     grown = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -3,8 +3,8 @@
 // text, line index, kept numbers). Regions are mapped anonymously and, from
 // 2 MiB on, advised to use transparent huge pages: faulting a 100 MB file in
 // page by page costs more than reading it. Growing remaps instead of
-// copying where the system allows. Content beyond what was written is
-// unspecified. Move-only; not thread-safe.
+// copying where the system allows. Bytes never written read as zero, and
+// cost no memory until touched. Move-only; not thread-safe.
 
 #include <cstddef>
 #include <cstring>
