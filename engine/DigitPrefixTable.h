@@ -37,7 +37,11 @@ class DigitPrefixTable {
   // The answer for a key below 10^digits(): 1 or 0, or -1 when no lookup
   // has remembered it yet (never for the exact bitmap).
   int answer(std::uint32_t key) const {
-    if (exact_) return static_cast<int>((load(key >> 6) >> (key & 63)) & 1);
+    return exact_ ? static_cast<int>(exactAnswer(key)) : rememberedAnswer(key);
+  }
+  // answer() for a table known to be exact, or known not to be.
+  bool exactAnswer(std::uint32_t key) const { return (load(key >> 6) >> (key & 63)) & 1; }
+  int rememberedAnswer(std::uint32_t key) const {
     const unsigned two = static_cast<unsigned>(load(key >> 5) >> ((key & 31) * 2)) & 3;
     return two == 0 ? -1 : static_cast<int>(two >> 1);
   }

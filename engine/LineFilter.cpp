@@ -13,21 +13,21 @@ namespace tarvex {
 
 namespace {
 
-// True when the first n (1 to 8) bytes at p are ASCII digits; key is then
+// True when the first N (1 to 8) bytes at p are ASCII digits; key is then
 // their value. Reads 8 bytes.
-inline bool digitKey(const char* p, std::size_t n, std::uint32_t& key) {
+template <std::size_t N>
+inline bool digitKey(const char* p, std::uint32_t& key) {
+  static_assert(N >= 1 && N <= 8);
   if constexpr (std::endian::native == std::endian::little) {
     std::uint64_t x;
     std::memcpy(&x, p, sizeof x);
-    // A digit is 0x30..0x39: high nibble 3, and still 3 after adding 6.
-    // Carries and borrows run towards later bytes, which `used` drops.
-    const std::uint64_t used = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull;
-    constexpr std::uint64_t kZeros = 0x3030303030303030ull;
-    if ((x & kHigh & used) != (kZeros & used)) return false;
-    if (((x + 0x0606060606060606ull) & kHigh & used) != (kZeros & used)) return false;
+    // Only the first N bytes count; carries and borrows run from them
+    // towards later bytes, and a byte that sends one is no digit itself.
+    constexpr std::uint64_t kUsed = N == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * N)) - 1;
+    const std::uint64_t digits = x - 0x3030303030303030ull;
+    if ((((x + 0x4646464646464646ull) | digits) & 0x8080808080808080ull & kUsed) != 0) return false;
     // Leading zero digits in front, then the usual eight-digit combine.
-    std::uint64_t v = (x - kZeros) << (8 * (8 - n));
+    std::uint64_t v = digits << (8 * (8 - N));
     v = v * 10 + (v >> 8);
     v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
          (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
@@ -36,7 +36,7 @@ inline bool digitKey(const char* p, std::size_t n, std::uint32_t& key) {
     return true;
   } else {
     std::uint32_t value = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < N; ++i) {
       const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
       if (digit > 9) return false;
       value = value * 10 + digit;
@@ -72,12 +72,17 @@ inline std::uint64_t lineEndMask(const char* p, std::uint64_t& crBefore) {
   return ends;
 }
 
-}  // namespace
+// The loop for one kind of lookup: Digits is the digit table's prefix
+// length (0: none), Exact whether the table is the exact bitmap. Fixing both
+// at compile time keeps the common line at a few dozen instructions.
+// CR then LF, read as one 16-bit value.
+constexpr std::uint16_t kCrLf = std::endian::native == std::endian::little ? 0x0A0D : 0x0D0A;
 
-std::int32_t filterLines(const char* text, std::size_t& pos, std::int32_t lines,
-                         std::size_t prefixLength, SegmentLookup& lookup, KeptLines& out,
-                         const std::atomic<bool>& stopRequested) {
-  const std::size_t digitLength = lookup.digitKeyLength();
+template <std::size_t Digits, bool Exact>
+std::int32_t filterLinesWith(const char* text, std::size_t& pos, std::int32_t lines,
+                             std::size_t prefixLength, SegmentLookup& lookup, KeptLines& out,
+                             const std::atomic<bool>& stopRequested) {
+  const DigitPrefixTable& table = lookup.digitTable();
   std::size_t start = pos;
   // Line ends come from masks of 64 bytes at a time, so finding the next
   // line does not wait for the work on this one. The byte before a line
@@ -99,18 +104,58 @@ std::int32_t filterLines(const char* text, std::size_t& pos, std::int32_t lines,
         static_cast<unsigned char>(number.back()) <= 32) {
       number = trimControlAndBlank(number);
     }
-    // The padding's zero stands after a CR that ends the text.
-    start = end + ((text[end] == '\r' && text[end + 1] == '\n') ? 2 : 1);
+    // Past the LF of a CR LF; the padding's zero stands after a CR that
+    // ends the text.
+    std::uint16_t pair;
+    std::memcpy(&pair, text + end, sizeof pair);
+    start = end + 1 + (pair == kCrLf ? 1 : 0);
 
+    bool keep;
     std::uint32_t key;
-    const bool keep = digitLength != 0 && number.size() >= digitLength &&
-                              digitKey(number.data(), digitLength, key)
-                          ? lookup.containsDigits(key, number.substr(0, digitLength))
-                          : lookup.contains(number.substr(0, prefixLength));
+    if constexpr (Digits != 0) {
+      if (number.size() >= Digits && digitKey<Digits>(number.data(), key)) {
+        if constexpr (Exact) {
+          keep = table.exactAnswer(key);
+        } else {
+          const int known = table.rememberedAnswer(key);
+          keep = known >= 0 ? known != 0 : lookup.containsDigitsSlow(key, number.substr(0, Digits));
+        }
+        if (keep) out.append(number);
+        continue;
+      }
+    }
+    keep = lookup.contains(number.substr(0, prefixLength));
     if (keep) out.append(number);
   }
   pos = start;
   return done;
+}
+
+template <std::size_t Digits>
+std::int32_t filterLinesOf(bool exact, const char* text, std::size_t& pos, std::int32_t lines,
+                           std::size_t prefixLength, SegmentLookup& lookup, KeptLines& out,
+                           const std::atomic<bool>& stopRequested) {
+  return exact ? filterLinesWith<Digits, true>(text, pos, lines, prefixLength, lookup, out, stopRequested)
+               : filterLinesWith<Digits, false>(text, pos, lines, prefixLength, lookup, out, stopRequested);
+}
+
+}  // namespace
+
+std::int32_t filterLines(const char* text, std::size_t& pos, std::int32_t lines,
+                         std::size_t prefixLength, SegmentLookup& lookup, KeptLines& out,
+                         const std::atomic<bool>& stopRequested) {
+  const bool exact = lookup.usesDigitBitmap();
+  switch (lookup.digitKeyLength()) {
+    case 1: return filterLinesOf<1>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
+    case 2: return filterLinesOf<2>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
+    case 3: return filterLinesOf<3>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
+    case 4: return filterLinesOf<4>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
+    case 5: return filterLinesOf<5>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
+    case 6: return filterLinesOf<6>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
+    case 7: return filterLinesOf<7>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
+    case 8: return filterLinesOf<8>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
+    default: return filterLinesWith<0, false>(text, pos, lines, prefixLength, lookup, out, stopRequested);
+  }
 }
 
 }  // namespace tarvex

@@ -52,7 +52,11 @@ class SegmentLookup {
   // For a prefix of exactly digitKeyLength() ASCII digits whose value is key.
   bool containsDigits(std::uint32_t key, std::string_view prefix) {
     const int known = digits_->answer(key);
-    if (known >= 0) return known != 0;
+    return known >= 0 ? known != 0 : containsDigitsSlow(key, prefix);
+  }
+
+  // For the same prefix when the digit table has no answer yet.
+  bool containsDigitsSlow(std::uint32_t key, std::string_view prefix) {
     const bool answer = segments_.contains(prefix);
     digits_->remember(key, answer);
     return answer;
@@ -60,6 +64,7 @@ class SegmentLookup {
 
   // The length of the prefixes the digit table answers; 0 when none.
   std::size_t digitKeyLength() const { return digits_->digits(); }
+  const DigitPrefixTable& digitTable() const { return *digits_; }
   bool usesDigitBitmap() const { return digits_->exact(); }
 
  private:
