@@ -51,6 +51,13 @@ class HugeArray {
     std::memcpy(buffer_.data() + size_ * sizeof(T), &value, sizeof(T));
     ++size_;
   }
+  // Makes the array n values long; new values are zero.
+  void resize(std::size_t n) {
+    reserve(n);
+    if (n > size_) std::memset(buffer_.data() + size_ * sizeof(T), 0, (n - size_) * sizeof(T));
+    size_ = n;
+  }
+  void set(std::size_t i, T value) { std::memcpy(buffer_.data() + i * sizeof(T), &value, sizeof(T)); }
   T operator[](std::size_t i) const {
     T value;
     std::memcpy(&value, buffer_.data() + i * sizeof(T), sizeof(T));

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -115,20 +118,49 @@ std::size_t LineSplitter::normalize(char* text, std::size_t size) {
 }
 
 LineIndex LineSplitter::split(const char* text, std::size_t size, std::int64_t maxLines,
-                              const std::string& path) {
+                              const std::string& path, unsigned threads) {
   static_assert(LineIndex::kBlockBytes % 16 == 0 && LineIndex::kBlockBytes <= 4080);
+  constexpr std::size_t kBlock = LineIndex::kBlockBytes;
   LineIndex index;
   index.size_ = size;
-  const std::size_t blocks = (size + LineIndex::kBlockBytes - 1) / LineIndex::kBlockBytes;
-  index.endsThrough_.reserve(blocks);
+  const std::size_t blocks = (size + kBlock - 1) / kBlock;
+  index.endsThrough_.resize(blocks);
+
+  // Each block's count stands alone (a vector looks at the byte before it
+  // itself), so big texts are counted on every core, then summed up.
+  auto countBlocks = [&](std::size_t first, std::size_t last) {
+    for (std::size_t b = first; b < last; ++b) {
+      const std::size_t begin = b * kBlock;
+      index.endsThrough_.set(b, static_cast<std::uint32_t>(countLineEnds(text, begin, std::min(begin + kBlock, size))));
+    }
+  };
+  if (threads == 0) {
+    constexpr std::size_t kBytesPerThread = std::size_t{16} << 20;
+    threads = static_cast<unsigned>(
+        std::clamp<std::size_t>(size / kBytesPerThread, 1, std::max(1u, std::thread::hardware_concurrency())));
+  }
+  std::vector<std::thread> helpers;
+  std::size_t done = 0;  // blocks given to the helpers
+  for (std::size_t t = 1; t < threads; ++t) {
+    const std::size_t first = blocks * (t - 1) / threads;
+    const std::size_t last = blocks * t / threads;
+    try {
+      helpers.emplace_back(countBlocks, first, last);
+    } catch (const std::system_error&) {
+      break;  // the system refuses more threads; this one counts the rest
+    }
+    done = last;
+  }
+  countBlocks(done, blocks);
+  for (std::thread& helper : helpers) helper.join();
+
   // The block counts are 32-bit.
   const std::int64_t limit = std::min<std::int64_t>(maxLines, std::numeric_limits<std::uint32_t>::max());
   std::int64_t lines = 0;
-  for (std::size_t begin = 0; begin < size; begin += LineIndex::kBlockBytes) {
-    const std::size_t end = std::min(begin + LineIndex::kBlockBytes, size);
-    lines += static_cast<std::int64_t>(countLineEnds(text, begin, end));
+  for (std::size_t b = 0; b < blocks; ++b) {
+    lines += index.endsThrough_[b];
     if (lines > limit) throw EngineError::tooManyLines(path, limit);
-    index.endsThrough_.push_back(static_cast<std::uint32_t>(lines));
+    index.endsThrough_.set(b, static_cast<std::uint32_t>(lines));
   }
   index.count_ = lines;
   return index;

@@ -89,9 +89,10 @@ class LineSplitter {
   static std::size_t normalize(char* text, std::size_t size);
 
   // Indexes the lines of normalized text. Throws EngineError "Too many
-  // lines" (naming `path`) when there are more than maxLines.
+  // lines" (naming `path`) when there are more than maxLines. Counts on
+  // `threads` threads; 0 chooses by the text's size and the cores.
   static LineIndex split(const char* text, std::size_t size, std::int64_t maxLines,
-                         const std::string& path);
+                         const std::string& path, unsigned threads = 0);
 };
 
 }  // namespace tarvex

@@ -193,6 +193,8 @@ std::string randomText(std::mt19937& random, int round) {
   return text;
 }
 
+// Big texts are counted on several threads, in runs of blocks: every text
+// of more than two blocks on two threads, and some of any size on three.
 TEST(LineSplitter, RandomTextsMatchTheReferenceSplitter) {
   std::mt19937 random(20240611);
   for (int round = 0; round < 20000; ++round) {
@@ -200,7 +202,8 @@ TEST(LineSplitter, RandomTextsMatchTheReferenceSplitter) {
     // The writable bytes the splitter may use after the text, and no more.
     std::string buffer = text + std::string(LineSplitter::kSpare, '#');
     const std::size_t size = LineSplitter::normalize(buffer.data(), text.size());
-    const LineIndex index = LineSplitter::split(buffer.data(), size, LineList::kMaxLines, "random");
+    const LineIndex index = LineSplitter::split(buffer.data(), size, LineList::kMaxLines, "random",
+                                                round % 5 == 0 ? 3u : text.size() > 2048 ? 2u : 1u);
     Lines lines;
     for (std::int64_t i = 0; i < index.count(); ++i) lines.emplace_back(index.line(buffer.data(), i));
     ASSERT_EQ(visibleLines(lines), visibleLines(referenceLines(text)))
