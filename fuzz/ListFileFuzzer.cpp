@@ -19,19 +19,19 @@ namespace {
 // The engine may use kSpare bytes past the text; a copy with exactly that
 // spare lets AddressSanitizer catch anything further.
 LineIndex splitCopy(std::string_view text, std::int64_t maxLines, std::unique_ptr<char[]>& buffer,
-                    std::size_t& size) {
+                    std::size_t& size, unsigned threads) {
   buffer = std::make_unique<char[]>(text.size() + LineSplitter::kSpare);
   if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
   size = LineSplitter::normalize(buffer.get(), text.size());
   FUZZ_CHECK(size <= text.size() + 1);
-  return LineSplitter::split(buffer.get(), size, maxLines, "fuzz");
+  return LineSplitter::split(buffer.get(), size, maxLines, "fuzz", threads);
 }
 
-bool splitRefused(std::string_view text, std::int64_t maxLines) {
+bool splitRefused(std::string_view text, std::int64_t maxLines, unsigned threads) {
   std::unique_ptr<char[]> buffer;
   std::size_t size = 0;
   try {
-    splitCopy(text, maxLines, buffer, size);
+    splitCopy(text, maxLines, buffer, size, threads);
   } catch (const EngineError& e) {
     FUZZ_CHECK(std::string(e.what()).find("Too many lines") == 0);
     return true;
@@ -46,22 +46,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> expected = referenceLines(text);
   const auto expectedCount = static_cast<std::int64_t>(expected.size());
 
+  // Chosen by content, so a saved input replays the same way: the line
+  // ends counted on one to three threads, and a real load about one input
+  // in eight.
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  const unsigned threads = 1 + (h >> 3) % 3;
+
   std::unique_ptr<char[]> buffer;
   std::size_t normalized = 0;
-  const LineIndex index = splitCopy(text, LineList::kMaxLines, buffer, normalized);
+  const LineIndex index = splitCopy(text, LineList::kMaxLines, buffer, normalized, threads);
   FUZZ_CHECK(index.count() == expectedCount);
   for (std::int64_t i = 0; i < expectedCount; ++i) {
     FUZZ_CHECK(index.line(buffer.get(), i) == expected[static_cast<std::size_t>(i)]);
   }
 
   // The line limit: exactly the count passes, one less is refused.
-  FUZZ_CHECK(!splitRefused(text, expectedCount));
-  if (expectedCount > 0) FUZZ_CHECK(splitRefused(text, expectedCount - 1));
+  FUZZ_CHECK(!splitRefused(text, expectedCount, threads));
+  if (expectedCount > 0) FUZZ_CHECK(splitRefused(text, expectedCount - 1, threads));
 
-  // A real load about one input in eight (chosen by content, so a saved
-  // input replays the same way).
-  std::uint32_t h = 2166136261u;
-  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
   if ((h & 7) == 0) {
     const std::string path = tempDir() + "/numbers.txt";
     writeFile(path, text);
