@@ -13,9 +13,20 @@ SplitFile readListFile(const std::string& path, std::int64_t maxLines,
                        const std::function<void()>& beforeReading) {
   try {
     FileBytes bytes = readWholeFile(path, 1, cancel, beforeReading);
-    const std::size_t size = LineSplitter::normalize(bytes.data.data(), bytes.size);
+    char* text = bytes.data.data();
+    // Lines are bytes, but a mark from a Windows editor is not: a UTF-8 mark
+    // would glue itself to the first entry, and UTF-16 text would split into
+    // entries no filter can match.
+    std::size_t start = 0;
+    switch (LineSplitter::byteOrderMark(text, bytes.size)) {
+      case LineSplitter::ByteOrderMark::Utf16:
+        throw EngineError::cannotOpen(path).because(EngineError::Cause::Utf16Text);
+      case LineSplitter::ByteOrderMark::Utf8: start = LineSplitter::kUtf8MarkSize; break;
+      case LineSplitter::ByteOrderMark::None: break;
+    }
+    const std::size_t size = start + LineSplitter::normalize(text + start, bytes.size - start);
     SplitFile file;
-    file.lines = LineSplitter::split(bytes.data.data(), size, std::min(maxLines, LineList::kMaxLines), path);
+    file.lines = LineSplitter::split(text, size, std::min(maxLines, LineList::kMaxLines), path, start);
     file.text = std::move(bytes.data);
     return file;
   } catch (const std::bad_alloc&) {

@@ -61,6 +61,15 @@ LineCursor LineIndex::cursor(const char* text, std::int64_t i) const {
   return cursor;
 }
 
+LineSplitter::ByteOrderMark LineSplitter::byteOrderMark(const char* text, std::size_t size) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text);
+  if (size >= kUtf8MarkSize && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return ByteOrderMark::Utf8;
+  if (size >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+    return ByteOrderMark::Utf16;
+  }
+  return ByteOrderMark::None;
+}
+
 std::size_t LineSplitter::normalize(char* text, std::size_t size) {
   if (const void* nul = std::memchr(text, '\0', size)) size = static_cast<const char*>(nul) - text;
   if (size > 0 && text[size - 1] != '\n' && text[size - 1] != '\r') text[size++] = '\n';
@@ -68,15 +77,16 @@ std::size_t LineSplitter::normalize(char* text, std::size_t size) {
 }
 
 LineIndex LineSplitter::split(const char* text, std::size_t size, std::int64_t maxLines,
-                              const std::string& path) {
+                              const std::string& path, std::size_t start) {
   LineIndex index;
   index.size_ = size;
-  if (size == 0) return index;
-  index.checkpoints_.push_back(0);
+  if (size <= start) return index;
+  index.checkpoints_.push_back(start);
   std::int64_t lines = 0;
-  std::size_t next = 0;  // where the next line starts; skips the LF of CR LF
+  std::size_t next = start;  // where the next line starts; skips the LF of CR LF
   constexpr std::int64_t kStrideMask = (std::int64_t{1} << LineIndex::kStrideBits) - 1;
-  forEachLineBreakByte(text, size, [&](std::size_t p) {
+  forEachLineBreakByte(text + start, size - start, [&](std::size_t offset) {
+    const std::size_t p = start + offset;
     if (p < next) return;
     if (++lines > maxLines) throw EngineError::tooManyLines(path, maxLines);
     next = (text[p] == '\r' && p + 1 < size && text[p + 1] == '\n') ? p + 2 : p + 1;

@@ -3,7 +3,8 @@
 //
 // Rules: a line ends at CR, at LF, or at CR LF together; LF CR is two ends.
 // A NUL byte ends the text. A last line without an end is a line; an end at
-// the very end makes no empty last line. Lines are not trimmed.
+// the very end makes no empty last line. Lines are not trimmed. Text may
+// start past a byte-order mark (see byteOrderMark); the mark is no line.
 //
 // LineIndex keeps the line count and where every 64th line starts; a line is
 // found by skipping forward from the nearest such checkpoint, and LineCursor
@@ -66,15 +67,23 @@ class LineIndex {
 
 class LineSplitter {
  public:
+  // The byte-order mark a file's text starts with. Windows editors put one
+  // before UTF-8 text (EF BB BF) and before all UTF-16 text (FF FE or FE FF);
+  // marks anywhere else are ordinary bytes.
+  enum class ByteOrderMark { None, Utf8, Utf16 };
+  static ByteOrderMark byteOrderMark(const char* text, std::size_t size);
+  static constexpr std::size_t kUtf8MarkSize = 3;
+
   // Makes `text` (of `size` bytes, with at least one writable byte after it)
   // a sequence of terminated lines: cuts it at the first NUL and adds an LF
   // after an unterminated last line. Returns the new size.
   static std::size_t normalize(char* text, std::size_t size);
 
-  // Indexes the lines of normalized text. Throws EngineError "Too many
-  // lines" (naming `path`) when there are more than maxLines.
+  // Indexes the lines of normalized text that begins at `start` (the bytes
+  // before it, a byte-order mark, belong to no line). Throws EngineError
+  // "Too many lines" (naming `path`) when there are more than maxLines.
   static LineIndex split(const char* text, std::size_t size, std::int64_t maxLines,
-                         const std::string& path);
+                         const std::string& path, std::size_t start = 0);
 };
 
 }  // namespace tarvex
