@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
+#include <QKeySequence>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -119,6 +121,22 @@ void TForm1::bindHandlers() {
   bind(SpeedButton2, &TForm1::SpeedButton2Click);
   bind(SpeedButton3, &TForm1::SpeedButton3Click);
   connect(Timer1, &QTimer::timeout, this, [this] { handle([this] { Timer1Timer(); }); });
+
+  // Keys stand in for clicks on the buttons, which take no focus; a key does
+  // nothing where its button would not react (start disabled during a run).
+  const auto key = [this](QKeySequence keys, QAbstractButton* button, bool onlyDuringRun = false) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, button, onlyDuringRun] {
+      if (!onlyDuringRun || !SpeedButton1->isEnabled()) button->click();
+    });
+  };
+  key(QKeySequence(Qt::CTRL | Qt::Key_Return), SpeedButton1);
+  key(QKeySequence(Qt::CTRL | Qt::Key_Enter), SpeedButton1);  // the keypad's Enter
+  key(QKeySequence(Qt::Key_F5), SpeedButton1);
+  key(QKeySequence(Qt::Key_Escape), SpeedButton4, true);
+  key(QKeySequence(Qt::CTRL | Qt::Key_O), SpeedButton2);
+  key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), SpeedButton3);
 }
 
 QString TForm1::runFileDialog(QFileDialog* dialog) {
