@@ -60,6 +60,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     tarvex::ui::anchorRight(edit, kDesignWidth - edit->geometry().right() - 1);
     tarvex::ui::acceptLocalPathDrops(edit);
   }
+  // A segment file dropped on the editor is meant as the segment file, not
+  // as its address typed among the segments. The editor's drops arrive at
+  // its viewport.
+  tarvex::ui::acceptLocalPathDrops(Memo1->viewport(), Edit2);
 
   StatusBar1->setPanelEdges(kStatusPanelEdges);
   StatusBar1->setPanelText(0, QStringLiteral("待处理总数："));

@@ -1,6 +1,6 @@
 // The window as it opens: every control's name, class, text and place, what
 // grows with the window, the initial state, the focus order, the skin, the
-// pictures and path drops.
+// pictures and path drops (on the path fields and on the segment editor).
 
 #include <memory>
 
@@ -325,6 +325,50 @@ class MainWindowTest : public QObject {
         QApplication::sendEvent(edit, &drop);
       }
       QCOMPARE(edit->text(), after);
+    }
+  }
+
+  // The segment editor passes a dropped local file to the segment path
+  // field instead of typing its address among the segments; dropped text
+  // still lands in the editor.
+  void dropOnTheSegmentEditor_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("edit2");
+    QTest::addColumn<QString>("inserted");  // "" when the editor must stay as it was
+    const QString path = QStringLiteral("/tmp/号码段 1/seg1.txt");
+    QTest::newRow("a local file") << QList<QUrl>{QUrl::fromLocalFile(path)} << QString() << path << QString();
+    QTest::newRow("a file from a manager that adds its path as text")
+        << QList<QUrl>{QUrl::fromLocalFile(path)} << path << path << QString();
+    QTest::newRow("plain text") << QList<QUrl>() << QStringLiteral("1370000") << QStringLiteral("before")
+                                << QStringLiteral("1370000");
+  }
+
+  void dropOnTheSegmentEditor() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
+    QFETCH(QString, edit2);
+    QFETCH(QString, inserted);
+    form->Edit2->setText(QStringLiteral("before"));
+    const QString memo = form->Memo1->toPlainText();
+    QMimeData data;
+    if (!urls.isEmpty()) data.setUrls(urls);
+    if (!text.isNull()) data.setText(text);
+    QWidget* target = form->Memo1->viewport();
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(form->Edit2->text(), edit2);
+    if (inserted.isEmpty()) {
+      QCOMPARE(form->Memo1->toPlainText(), memo);
+    } else {
+      QCOMPARE(form->Memo1->toPlainText().remove(inserted), memo);
     }
   }
 
