@@ -69,6 +69,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   StatusBar1->setPanelText(0, QStringLiteral("待处理总数："));
   StatusBar1->setPanelText(2, QStringLiteral("号码段总数："));
   StatusBar1->setPanelText(4, QStringLiteral("符合条件数："));
+  StatusBar1->setCountPanels({1, 3, 5});
 
   const QColor light = palette().color(QPalette::Light);
   SpeedButton1->setIcon(tarvex::ui::speedButtonIcon(picturePath(QStringLiteral("start")),

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -139,6 +141,36 @@ class MainWindowTest : public QObject {
 
     bar->setPanelText(index, QStringLiteral("-12345"));
     QCOMPARE(bar->panelText(index), QStringLiteral("-12345"));
+  }
+
+  // Every count up to 2147483647 is shown whole in its 60-pixel panel: the
+  // text measured in the panel's own font fits the room inside its frame
+  // and indent. Ten-digit counts start with 1 or 2; each digit stands for
+  // its widest case.
+  void countsFitTheirPanels_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QStringList counts = {"0", "99999999", "100000000", "2147483647", "2099999999"};
+    for (char d = '0'; d <= '9'; ++d) counts << QLatin1Char('1') + QString(9, QLatin1Char(d));
+    for (const int index : {1, 3, 5}) {
+      for (const QString& count : counts) QTest::addRow("panel %d, %s", index, qPrintable(count)) << index << count;
+    }
+  }
+
+  void countsFitTheirPanels() {
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    QLabel* panel = form->StatusBar1->panel(index);
+    form->StatusBar1->setPanelText(index, text);
+    QCOMPARE(panel->width(), 60);
+    QVERIFY2(panel->indent() >= 0, "an unset indent takes half an x");
+    const QFontMetrics metrics(panel->font());
+    const int room = panel->contentsRect().width() - panel->indent() - 2 * panel->margin();
+    const int used = metrics.horizontalAdvance(text);
+    QVERIFY2(used <= room, qPrintable(QStringLiteral("%1 pixels of text in %2").arg(used).arg(room)));
+    QVERIFY(metrics.tightBoundingRect(text).height() <= panel->contentsRect().height());
+    // Still type to read, not a smudge.
+    QVERIFY(QFontInfo(panel->font()).pixelSize() >= 10);
   }
 
   void sizeGripInTheCorner() {
