@@ -1,12 +1,18 @@
 #include "ui/Unit1.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
 #include <QKeySequence>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QSizeGrip>
+#include <QTextDocument>
+#include <QtMath>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -25,6 +31,10 @@ constexpr int kDesignWidth = 654;
 // Right edges of the status panels; a seventh panel runs to the bar's end.
 const QList<int> kStatusPanelEdges = {80, 140, 220, 280, 360, 420};
 const char* const kLastChosenProperty = "lastChosenFile";
+// What the smallest window still shows whole: a short path in each path
+// field and a few segment lines.
+constexpr int kMinPathFieldWidth = 160;
+constexpr int kMinSegmentLines = 3;
 
 QFileDialog* makeFileDialog(QWidget* parent, const char* name, const QString& title,
                             QFileDialog::AcceptMode mode) {
@@ -40,6 +50,24 @@ QFileDialog* makeFileDialog(QWidget* parent, const char* name, const QString& ti
   dialog->setDefaultSuffix(QStringLiteral("txt"));
   dialog->setWindowModality(Qt::ApplicationModal);
   return dialog;
+}
+
+void setMinimumClientSize(TForm1& form) {
+  // Wide enough for the buttons, both path fields at their least, and the
+  // status bar's fixed panels with the size grip beside them; the heights
+  // of the docked rows are fixed, so only the editor sets a minimum there.
+  const auto* grip = form.StatusBar1->findChild<QSizeGrip*>();
+  const int pathRightMargin = kDesignWidth - form.Edit1->geometry().right() - 1;
+  const int buttons = form.SpeedButton6->geometry().right() + 1 + form.SpeedButton1->x();
+  const int paths = form.Edit1->x() + kMinPathFieldWidth + pathRightMargin;
+  const int status = kStatusPanelEdges.last() + (grip != nullptr ? grip->sizeHint().width() : 0) + 4;
+  form.ClientArea->setMinimumWidth(std::max({buttons, paths, status}));
+
+  QPlainTextEdit* memo = form.Memo1;
+  const int frame = 2 * memo->frameWidth();
+  const int lines = kMinSegmentLines * memo->fontMetrics().lineSpacing() +
+                    2 * qCeil(memo->document()->documentMargin()) + frame;
+  memo->setMinimumHeight(std::max(lines, memo->verticalScrollBar()->minimumSizeHint().height() + frame));
 }
 
 }  // namespace
@@ -80,6 +108,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
                                                     picturePath(QStringLiteral("home-disabled")), light));
   for (QToolButton* button : {SpeedButton1, SpeedButton4, SpeedButton6}) button->setIconSize(QSize(16, 16));
   tarvex::ui::applyFlatSkin(ClientArea);
+  setMinimumClientSize(*this);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));

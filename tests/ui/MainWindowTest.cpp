@@ -173,6 +173,39 @@ class MainWindowTest : public QObject {
     QVERIFY(QFontInfo(panel->font()).pixelSize() >= 10);
   }
 
+  // Shrunk as far as it goes, the window still shows every control whole:
+  // each inside its parent and the window, room for a path in each field and for a few segment lines, and the size grip
+  // beside the fixed status panels, not over them.
+  void nothingClippedAtTheSmallestSize() {
+    form->resize(1, 1);
+    QTRY_COMPARE(form->size(), form->minimumSize());
+    QVERIFY(form->width() < kInitialSize.width() && form->height() < kInitialSize.height());
+    const QStringList names = {"Panel1", "SpeedButton1", "SpeedButton4", "SpeedButton6", "Panel3",
+                               "SpeedButton2", "SpeedButton3", "Edit1", "Edit2", "Memo1",
+                               "Panel2", "Label1", "ProgressBar1", "StatusBar1"};
+    QStringList clipped;
+    for (const QString& name : names) {
+      auto* w = form->findChild<QWidget*>(name);
+      QVERIFY(w != nullptr);
+      const QRect inWindow(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+      if (!w->parentWidget()->rect().contains(w->geometry()) || !form->rect().contains(inWindow) ||
+          w->width() <= 0 || w->height() <= 0) {
+        clipped << name;
+      }
+    }
+    QCOMPARE(clipped, QStringList());
+    const QFontMetrics metrics(form->Edit1->font());
+    for (QLineEdit* edit : {form->Edit1, form->Edit2}) {
+      QVERIFY(edit->width() >= metrics.horizontalAdvance(QStringLiteral("C:\\号码\\号码数据.txt")));
+    }
+    QVERIFY(form->Memo1->viewport()->height() >= 3 * form->Memo1->fontMetrics().lineSpacing());
+    auto* bar = form->StatusBar1;
+    auto* grip = bar->findChild<QSizeGrip*>();
+    QVERIFY(grip != nullptr && grip->isVisible());
+    QVERIFY(grip->x() >= bar->panel(6)->x());
+    QCOMPARE(bar->panel(6)->geometry().right(), bar->width() - 1);
+  }
+
   void sizeGripInTheCorner() {
     auto* grip = form->StatusBar1->findChild<QSizeGrip*>();
     QVERIFY(grip != nullptr);
