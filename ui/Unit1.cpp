@@ -16,6 +16,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include "ui/FileDialogCompletion.h"
 #include "ui/FlatSkin.h"
 #include "ui/LocalPathDrop.h"
 #include "ui/ProgramIcon.h"
@@ -49,6 +50,7 @@ QFileDialog* makeFileDialog(QWidget* parent, const char* name, const QString& ti
   dialog->setNameFilter(QStringLiteral("TextFiles(*.txt)"));
   dialog->setDefaultSuffix(QStringLiteral("txt"));
   dialog->setWindowModality(Qt::ApplicationModal);
+  tarvex::ui::closeCompletionWithDialog(dialog);
   return dialog;
 }
 
