@@ -10,11 +10,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSizeGrip>
 #include <QTextDocument>
-#include <QtMath>
-#include <QShowEvent>
 #include <QTimer>
+#include <QtMath>
 
 #include "ui/FileDialogCompletion.h"
 #include "ui/FlatSkin.h"
