@@ -167,7 +167,8 @@ class RunStopTest : public QObject, private RunFixture {
     // the dialog closes; the offscreen platform has none to do it.
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(form->Memo1->hasFocus());
+    QTest::keyClick(form->Memo1, Qt::Key_Escape);
     QVERIFY(run->waitUntilIdle());
     const int processed = form->ProcessedCount.load();
     QVERIFY2(processed < kLines, "the run was not stopped");
