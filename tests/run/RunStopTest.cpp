@@ -160,7 +160,7 @@ class RunStopTest : public QObject, private RunFixture {
     QTest::keyClick(form->Memo1, Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(answered);
     QCOMPARE(driver.leftOpen, QStringList());
-    QVERIFY(QTest::qWaitFor([this] { return form->ProcessedCount.load() > 0 || !run->running(); }, 60000));
+    QVERIFY(QTest::qWaitFor([this] { return form->processedCount() > 0 || !run->running(); }, 60000));
     QVERIFY2(run->running(), "the run ended before it could be stopped");
 
     // A desktop's window manager gives the window back its activation when
@@ -170,7 +170,7 @@ class RunStopTest : public QObject, private RunFixture {
     QTRY_VERIFY(form->Memo1->hasFocus());
     QTest::keyClick(form->Memo1, Qt::Key_Escape);
     QVERIFY(run->waitUntilIdle());
-    const int processed = form->ProcessedCount.load();
+    const int processed = form->processedCount();
     QVERIFY2(processed < kLines, "the run was not stopped");
     QCOMPARE(readBytes(output), keptAmongFirst(processed));
     QCOMPARE(form->StatusBar1->panelText(5), QString::number(keptCountAmongFirst(processed)));

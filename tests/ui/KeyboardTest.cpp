@@ -81,7 +81,7 @@ class KeyboardTest : public QObject {
     QCOMPARE(form->Edit1->text(), QStringLiteral("/tmp/号码.txt"));
     QCOMPARE(form->Edit2->text(), QStringLiteral("/tmp/号码段.txt"));
     QCOMPARE(form->Memo1->toPlainText(), memo);
-    QVERIFY(form->WorkerThread == nullptr);
+    QVERIFY(!form->running());
   }
 
   void escapeWithoutARunDoesNothing() {
@@ -92,7 +92,7 @@ class KeyboardTest : public QObject {
         [&](QWidget*, const QString& text, const QString&) { shown << text; });
     DialogDriver driver;
     QTest::keyClick(form->Memo1, Qt::Key_Escape);
-    QCOMPARE(form->StopRequested.load(), false);
+    QCOMPARE(form->stopRequested(), false);
     QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("1381503\n1391503"));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     tarvex::ui::setErrorDisplay(std::move(previous));
