@@ -1,6 +1,7 @@
 #include "engine/LineList.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "engine/EngineError.h"
@@ -13,9 +14,23 @@ SplitFile readListFile(const std::string& path, std::int64_t maxLines,
                        const std::function<void()>& beforeReading) {
   try {
     FileBytes bytes = readWholeFile(path, LineSplitter::kSpare, cancel, beforeReading);
+    char* text = bytes.data.data();
+    // Lines are bytes, but a mark from a Windows editor is not: a UTF-8 mark
+    // would glue itself to the first entry, and UTF-16 text would split into
+    // entries no filter can match. Moving the text down over a UTF-8 mark
+    // costs one copy in a rare case and keeps every line at its plain offset.
+    switch (LineSplitter::byteOrderMark(text, bytes.size)) {
+      case LineSplitter::ByteOrderMark::Utf16:
+        throw EngineError::cannotOpen(path).because(EngineError::Cause::Utf16Text);
+      case LineSplitter::ByteOrderMark::Utf8:
+        bytes.size -= LineSplitter::kUtf8MarkSize;
+        std::memmove(text, text + LineSplitter::kUtf8MarkSize, bytes.size);
+        break;
+      case LineSplitter::ByteOrderMark::None: break;
+    }
     SplitFile file;
-    file.size = LineSplitter::normalize(bytes.data.data(), bytes.size);
-    file.lines = LineSplitter::split(bytes.data.data(), file.size, std::min(maxLines, LineList::kMaxLines), path);
+    file.size = LineSplitter::normalize(text, bytes.size);
+    file.lines = LineSplitter::split(text, file.size, std::min(maxLines, LineList::kMaxLines), path);
     file.text = std::move(bytes.data);
     return file;
   } catch (const std::bad_alloc&) {

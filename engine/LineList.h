@@ -22,13 +22,15 @@ class LineList {
  public:
   static constexpr std::int64_t kMaxLines = std::numeric_limits<std::int32_t>::max();
 
-  // Replaces the content with the file's lines. An error before the file's
+  // Replaces the content with the file's lines; a UTF-8 byte-order mark at
+  // the very start is no part of the first line. An error before the file's
   // bytes are read (EngineError "Cannot open file %s": missing, held, not a
   // regular file; "Out of memory": bigger than memory could ever hold) keeps
   // the list as it was. Once the file is open and fits, the old content is
   // released before the new is read, so the two never need memory at once:
-  // an error after that (too many lines, "Out of memory", a read error)
-  // leaves the list empty.
+  // an error after that (too many lines, "Out of memory", a read error,
+  // "Cannot open file %s" with cause Utf16Text for UTF-16 text with its
+  // mark) leaves the list empty.
   // maxLines is there so the count guard can be tested without a huge file.
   // A true `cancel` gives up the load (EngineError kind Cancelled).
   void load(const std::string& path, std::int64_t maxLines = kMaxLines,
@@ -58,8 +60,9 @@ class LineList {
   LineIndex lines_;
 };
 
-// Reads and splits a list file: the pieces both lists load from. maxLines
-// is capped at kMaxLines. `beforeReading` is called as readWholeFile says.
+// Reads and splits a list file: the pieces both lists load from, with the
+// byte-order mark rules of LineList::load. maxLines is capped at kMaxLines.
+// `beforeReading` is called as readWholeFile says.
 // A lack of memory anywhere is EngineError "Out of memory".
 struct SplitFile {
   HugeBuffer text;

@@ -110,6 +110,15 @@ std::size_t LineIndex::lineStart(const char* text, std::int64_t i) const {
   }
 }
 
+LineSplitter::ByteOrderMark LineSplitter::byteOrderMark(const char* text, std::size_t size) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text);
+  if (size >= kUtf8MarkSize && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return ByteOrderMark::Utf8;
+  if (size >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+    return ByteOrderMark::Utf16;
+  }
+  return ByteOrderMark::None;
+}
+
 std::size_t LineSplitter::normalize(char* text, std::size_t size) {
   if (const void* nul = std::memchr(text, '\0', size)) size = static_cast<const char*>(nul) - text;
   if (size > 0 && text[size - 1] != '\n' && text[size - 1] != '\r') text[size++] = '\n';

@@ -3,7 +3,8 @@
 //
 // Rules: a line ends at CR, at LF, or at CR LF together; LF CR is two ends.
 // A NUL byte ends the text. A last line without an end is a line; an end at
-// the very end makes no empty last line. Lines are not trimmed.
+// the very end makes no empty last line. Lines are not trimmed. A file's
+// byte-order mark is taken off before splitting (see byteOrderMark).
 //
 // LineIndex keeps the line count and, for every 1 KiB block of the text, how
 // many lines end before the block's end. One pass counts line ends 16 bytes
@@ -79,6 +80,13 @@ class LineIndex {
 
 class LineSplitter {
  public:
+  // The byte-order mark a file's text starts with. Windows editors put one
+  // before UTF-8 text (EF BB BF) and before all UTF-16 text (FF FE or FE FF);
+  // marks anywhere else are ordinary bytes.
+  enum class ByteOrderMark { None, Utf8, Utf16 };
+  static ByteOrderMark byteOrderMark(const char* text, std::size_t size);
+  static constexpr std::size_t kUtf8MarkSize = 3;
+
   static constexpr std::size_t kPadding = 64;
   static constexpr std::size_t kSpare = kPadding + 1;
 

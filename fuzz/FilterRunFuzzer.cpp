@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <locale>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   writeFile(numbersPath, c.numbersFile);
   std::remove(outputPath.c_str());
 
+  // A numbers file starting with a UTF-16 byte-order mark is refused.
+  const std::optional<std::vector<std::string>> numberLines = referenceListFile(c.numbersFile);
   LineList numbers;
-  numbers.load(numbersPath);
+  try {
+    numbers.load(numbersPath);
+  } catch (const EngineError& e) {
+    FUZZ_CHECK(!numberLines && e.cause() == EngineError::Cause::Utf16Text);
+    return 0;
+  }
+  FUZZ_CHECK(numberLines.has_value());
   SegmentSet segments(order);
   segments.addLines(c.segments);
 
@@ -109,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   runFilter(numbers, segments, kept, outputPath, processed, stop);
 
   const std::string expected =
-      referenceOutput(c.segments, order, referenceLines(c.numbersFile));
+      referenceOutput(c.segments, order, *numberLines);
   FUZZ_CHECK(processed.load() == numbers.count());
   FUZZ_CHECK(kept.bytes() == expected);
   FUZZ_CHECK(readFile(outputPath) == expected);

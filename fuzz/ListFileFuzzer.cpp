@@ -1,9 +1,11 @@
 // Fuzzes the list-file reader: the engine's in-place normalize + split, and
-// now and then a whole load through a real file, against referenceLines.
+// now and then a whole load through a real file, against referenceLines
+// (and referenceListFile for the byte-order marks).
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/EngineError.h"
@@ -66,13 +68,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (expectedCount > 0) FUZZ_CHECK(splitRefused(text, expectedCount - 1, threads));
 
   if ((h & 7) == 0) {
+    // A whole file also has its byte-order mark rules.
+    const std::optional<std::vector<std::string>> fileLines = referenceListFile(text);
     const std::string path = tempDir() + "/numbers.txt";
+    const std::string heldPath = tempDir() + "/held.txt";
+    writeFile(heldPath, "kept\n");
     writeFile(path, text);
     LineList list;
-    list.load(path);
-    FUZZ_CHECK(list.count() == expectedCount);
+    list.load(heldPath);
+    try {
+      list.load(path);
+    } catch (const EngineError& e) {
+      FUZZ_CHECK(!fileLines && e.cause() == EngineError::Cause::Utf16Text);
+      FUZZ_CHECK(list.count() == 0);  // refused after the old content was let go
+      return 0;
+    }
+    FUZZ_CHECK(fileLines.has_value());
+    FUZZ_CHECK(list.count() == static_cast<std::int64_t>(fileLines->size()));
     for (std::int32_t i = 0; i < list.count(); ++i) {
-      FUZZ_CHECK(list.entry(i) == expected[static_cast<std::size_t>(i)]);
+      FUZZ_CHECK(list.entry(i) == (*fileLines)[static_cast<std::size_t>(i)]);
     }
   }
   return 0;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <locale>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <utility>
@@ -15,6 +18,8 @@
 #include "engine/EngineError.h"
 #include "engine/LineList.h"
 #include "engine/ListFile.h"
+#include "engine/SegmentSet.h"
+#include "engine/TextOrder.h"
 #include "tests/support/ReferenceLines.h"
 
 namespace tarvex::test {
@@ -101,6 +106,78 @@ INSTANTIATE_TEST_SUITE_P(
         LineEndCase{"NulInSecondBlock", k31 + "\0"s + k31 + "\r\n", {k31}},
         LineEndCase{"NulAt16", std::string(15, '1') + "\r" + "\0\n"s + "x", {std::string(15, '1')}}),
     [](const ::testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.name); });
+
+// How a list file starts: files saved by Windows editors carry a byte-order
+// mark. A UTF-8 mark at the very start is no part of the first entry; UTF-16
+// text (mark in either order) is refused as "Cannot open file" with its own
+// cause; a mark anywhere else is bytes. Both
+// lists load through the same reader, so each case goes through both.
+struct FileStartCase {
+  const char* name;
+  std::string bytes;
+  std::optional<Lines> expected;  // nullopt: refused as UTF-16 text
+};
+
+void PrintTo(const FileStartCase& c, std::ostream* os) { *os << c.name; }
+
+class ListFileStarts : public TempFolder, public ::testing::WithParamInterface<FileStartCase> {};
+
+TEST_P(ListFileStarts, LoadAsTheTableSays) {
+  const FileStartCase& c = GetParam();
+  const std::string held = writeFile("held.txt", "1301234\r\n");
+  const std::string p = writeFile("list.txt", c.bytes);
+  // The reference the fuzz targets use must agree with the table.
+  EXPECT_EQ(referenceListFile(c.bytes), c.expected);
+
+  LineList list;
+  list.load(held);
+  SegmentSet set{TextOrder(std::locale::classic())};
+  set.load(held);
+  for (const auto& [loader, load] : std::vector<std::pair<const char*, std::function<void()>>>{
+           {"LineList", [&] { list.load(p); }}, {"SegmentSet", [&] { set.load(p); }}}) {
+    SCOPED_TRACE(loader);
+    try {
+      load();
+      EXPECT_TRUE(c.expected.has_value()) << "not refused";
+    } catch (const EngineError& e) {
+      EXPECT_FALSE(c.expected.has_value()) << e.what();
+      EXPECT_EQ(std::string(e.what()), "Cannot open file " + p);
+      EXPECT_EQ(e.kind(), EngineError::Kind::CannotOpen);
+      EXPECT_EQ(e.cause(), EngineError::Cause::Utf16Text);
+    }
+  }
+  // A refusal comes after the old content was let go (see LineList::load).
+  const Lines expectedLines = c.expected.value_or(Lines{});
+  EXPECT_EQ(visibleLines(linesOf(list)), visibleLines(expectedLines));
+  ASSERT_EQ(set.count(), static_cast<std::int32_t>(expectedLines.size()));
+  for (const std::string& line : expectedLines) EXPECT_TRUE(set.contains(line)) << visible(line);
+}
+
+const std::string kUtf8Mark = "\xef\xbb\xbf";
+const std::string kUtf16Le = "\xff\xfe";
+const std::string kUtf16Be = "\xfe\xff";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListFileStarts,
+    ::testing::Values(
+        FileStartCase{"NoMark", "1381503\r\n1391503\r\n", Lines{"1381503", "1391503"}},
+        FileStartCase{"Utf8Mark", kUtf8Mark + "1381503\r\n1391503\r\n", Lines{"1381503", "1391503"}},
+        FileStartCase{"Utf8MarkOnly", kUtf8Mark, Lines{}},
+        FileStartCase{"Utf8MarkThenLineEnd", kUtf8Mark + "\r\n1381503", Lines{"", "1381503"}},
+        FileStartCase{"Utf8MarkThenNul", kUtf8Mark + "\0" "1381503"s, Lines{}},
+        FileStartCase{"Utf8MarkTwiceKeepsTheSecond", kUtf8Mark + kUtf8Mark + "1381503",
+                      Lines{kUtf8Mark + "1381503"}},
+        FileStartCase{"Utf8MarkAfterABlankIsBytes", " " + kUtf8Mark + "1381503", Lines{" " + kUtf8Mark + "1381503"}},
+        FileStartCase{"Utf8MarkInTheMiddleIsBytes", "1381503\r\n" + kUtf8Mark + "1391503\r\n",
+                      Lines{"1381503", kUtf8Mark + "1391503"}},
+        FileStartCase{"HalfAUtf8MarkIsBytes", "\xef\xbb" "1381503\n", Lines{"\xef\xbb" "1381503"}},
+        FileStartCase{"Utf16LittleEndian", kUtf16Le + "1\0" "3\0" "\r\0\n\0" "1\0"s, std::nullopt},
+        FileStartCase{"Utf16BigEndian", kUtf16Be + "\0" "1\0" "3\0\r\0\n\0" "1"s, std::nullopt},
+        FileStartCase{"Utf16MarkOnly", kUtf16Le, std::nullopt},
+        FileStartCase{"Utf16MarkInTheMiddleIsBytes", "1381503\r\n" + kUtf16Le + "1391503",
+                      Lines{"1381503", kUtf16Le + "1391503"}},
+        FileStartCase{"LoneFfIsBytes", "\xff" "1381503", Lines{"\xff" "1381503"}}),
+    [](const ::testing::TestParamInfo<FileStartCase>& info) { return std::string(info.param.name); });
 
 // The line index keeps how many lines end before the end of each 1 KiB
 // block and finds a line by scanning its block; the run walks the list with
