@@ -30,7 +30,8 @@ SplitFile readListFile(const std::string& path, std::int64_t maxLines,
     }
     SplitFile file;
     file.size = LineSplitter::normalize(text, bytes.size);
-    file.lines = LineSplitter::split(text, file.size, std::min(maxLines, LineList::kMaxLines), path);
+    file.lines = LineSplitter::split(text, file.size, std::min(maxLines, LineList::kMaxLines), path,
+                                     0, cancel);
     file.text = std::move(bytes.data);
     return file;
   } catch (const std::bad_alloc&) {

@@ -127,7 +127,8 @@ std::size_t LineSplitter::normalize(char* text, std::size_t size) {
 }
 
 LineIndex LineSplitter::split(const char* text, std::size_t size, std::int64_t maxLines,
-                              const std::string& path, unsigned threads) {
+                              const std::string& path, unsigned threads,
+                              const std::atomic<bool>* cancel) {
   static_assert(LineIndex::kBlockBytes % 16 == 0 && LineIndex::kBlockBytes <= 4080);
   constexpr std::size_t kBlock = LineIndex::kBlockBytes;
   LineIndex index;
@@ -137,8 +138,15 @@ LineIndex LineSplitter::split(const char* text, std::size_t size, std::int64_t m
 
   // Each block's count stands alone (a vector looks at the byte before it
   // itself), so big texts are counted on every core, then summed up.
+  constexpr std::size_t kCancelBlocks = 4096;  // looks at the flag every 4 MiB
+  std::atomic<bool> cancelled{false};
   auto countBlocks = [&](std::size_t first, std::size_t last) {
     for (std::size_t b = first; b < last; ++b) {
+      if ((b - first) % kCancelBlocks == 0 && cancel != nullptr &&
+          cancel->load(std::memory_order_relaxed)) {
+        cancelled.store(true, std::memory_order_relaxed);
+        return;
+      }
       const std::size_t begin = b * kBlock;
       index.endsThrough_.set(b, static_cast<std::uint32_t>(countLineEnds(text, begin, std::min(begin + kBlock, size))));
     }
@@ -162,6 +170,7 @@ LineIndex LineSplitter::split(const char* text, std::size_t size, std::int64_t m
   }
   countBlocks(done, blocks);
   for (std::thread& helper : helpers) helper.join();
+  if (cancelled.load(std::memory_order_relaxed)) throw EngineError::cancelled();
 
   // The block counts are 32-bit.
   const std::int64_t limit = std::min<std::int64_t>(maxLines, std::numeric_limits<std::uint32_t>::max());

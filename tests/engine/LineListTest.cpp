@@ -17,6 +17,7 @@
 #include "TempFolder.h"
 #include "engine/EngineError.h"
 #include "engine/LineList.h"
+#include "engine/LineSplitter.h"
 #include "engine/ListFile.h"
 #include "engine/SegmentSet.h"
 #include "engine/TextOrder.h"
@@ -342,6 +343,28 @@ TEST_F(LineListFile, CancelledLoadKeepsOrEmptiesTheList) {
     cancel = true;
     EXPECT_THROW(list.load(file, LineList::kMaxLines, &cancel), EngineError);
     EXPECT_EQ(linesOf(list), Lines{"9"});
+  }
+}
+
+// Counting the lines of a big text looks at the cancel flag too, so a close
+// during a load never waits for the whole count.
+TEST(LineSplitterCancel, CountGivesUpOnRequest) {
+  std::string text(std::size_t{16} << 20, '1');
+  for (std::size_t i = 7; i < text.size(); i += 13) text[i] = '\n';
+  text.append(LineSplitter::kSpare, '\0');
+  const std::size_t size = LineSplitter::normalize(text.data(), text.size() - LineSplitter::kSpare);
+  for (const unsigned threads : {1u, 2u}) {
+    std::atomic<bool> cancel{true};
+    EngineError::Kind kind = EngineError::Kind::Other;
+    try {
+      (void)LineSplitter::split(text.data(), size, LineList::kMaxLines, "t", threads, &cancel);
+    } catch (const EngineError& e) {
+      kind = e.kind();
+    }
+    EXPECT_EQ(kind, EngineError::Kind::Cancelled) << threads << " threads";
+    cancel = false;
+    EXPECT_EQ(LineSplitter::split(text.data(), size, LineList::kMaxLines, "t", threads, &cancel).count(),
+              static_cast<std::int64_t>((size + 12) / 13));
   }
 }
 
