@@ -1,33 +1,95 @@
 #include "engine/FilterRun.h"
 
+#include <algorithm>
+#include <exception>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "engine/DigitPrefixTable.h"
 #include "engine/EngineError.h"
+#include "engine/RunChunks.h"
 #include "engine/SegmentLookup.h"
 
 namespace tarvex {
+
+namespace {
+
+// Lines between two progress reports: often enough for a once-a-second
+// display and a prompt stop of the other threads, rare enough to cost
+// nothing.
+constexpr std::int32_t kReportLines = 4096;
+
+void filterChunks(RunChunks& chunks, const LineList& numbers, SegmentLookup& lookup,
+                  std::size_t prefixLength, const std::atomic<bool>& stopRequested) {
+  RunChunks::Chunk chunk;
+  while (chunks.claim(chunk, stopRequested)) {
+    std::size_t pos = chunk.start;
+    std::int32_t done = 0;
+    while (done < chunk.lines && !chunks.abandoned()) {
+      const std::int32_t want = std::min(kReportLines, chunk.lines - done);
+      const std::int32_t examined = filterLines(numbers.text(), pos, want,
+                                                prefixLength, lookup, *chunk.out, stopRequested);
+      done += examined;
+      if (examined < want) break;
+      chunks.progress(chunk, done);
+    }
+    chunks.finish(chunk, done);
+    if (done < chunk.lines) return;
+  }
+}
+
+}  // namespace
 
 std::size_t prefixLengthOf(const SegmentSet& segments) { return segments.entry(0).size(); }
 
 void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& kept,
                const std::string& outputPath, std::atomic<std::int32_t>& processedCount,
-               std::atomic<bool>& stopRequested) try {
+               std::atomic<bool>& stopRequested, const FilterSplit& split) try {
   processedCount.store(0, std::memory_order_relaxed);
   stopRequested.store(false, std::memory_order_relaxed);
   kept.clear();
   const std::size_t prefixLength = prefixLengthOf(segments);
-  SegmentLookup lookup(segments, prefixLength);
 
-  // The count is read anew and tested before the stop flag on every pass.
-  // Only the run writes processedCount, so it keeps its own copy of it.
+  // The count cannot change under the run (the run owns the list), so
+  // reading it once is reading it anew on every pass.
   if (numbers.count() > 0) {
-    LineCursor cursor = numbers.cursor(0);
-    for (std::int32_t i = 0; i < numbers.count(); ++i) {
-      if (stopRequested.load(std::memory_order_relaxed)) break;
-      const std::string_view number = trimControlAndBlank(cursor.next());
-      if (lookup.contains(number.substr(0, prefixLength))) kept.append(number);
-      processedCount.store(i + 1, std::memory_order_relaxed);
+    DigitPrefixTable digits(segments, prefixLength);
+    const std::int32_t chunkLines = std::max<std::int32_t>(1, split.chunkLines);
+    const std::int64_t chunkCount = (std::int64_t{numbers.count()} + chunkLines - 1) / chunkLines;
+    unsigned threads = split.threads != 0 ? split.threads : std::thread::hardware_concurrency();
+    threads = static_cast<unsigned>(std::clamp<std::int64_t>(threads, 1, chunkCount));
+    RunChunks chunks(numbers, chunkLines, threads, kept, processedCount);
+
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    auto work = [&] {
+      try {
+        SegmentLookup lookup(segments, digits);
+        filterChunks(chunks, numbers, lookup, prefixLength, stopRequested);
+      } catch (...) {
+        {
+          const std::lock_guard lock(failureMutex);
+          if (!failure) failure = std::current_exception();
+        }
+        chunks.abandon();
+      }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);  // no growing, so nothing throws past a started thread
+    for (unsigned i = 1; i < threads; ++i) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // the system refuses more threads; fewer will do
+      }
     }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
+    chunks.complete();
   }
   kept.save(outputPath);
 } catch (const std::bad_alloc&) {

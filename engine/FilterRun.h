@@ -3,7 +3,12 @@
 // prefix of the first segment's length is in the segment set, and saves the
 // kept numbers to the output file.
 //
-// Threads: runs on the worker. processedCount and stopRequested are shared
+// The lines are filtered on every core in chunks of whole lines, committed in
+// file order (RunChunks), so the result is the same as walking them one by
+// one: after a stop, the kept numbers are exactly those among the first
+// ProcessedCount lines, and ProcessedCount only grows.
+//
+// Threads: called on the worker. processedCount and stopRequested are shared
 // with the window's thread (it reads the count and sets the flag); the lists
 // belong to the run until it returns. Throws EngineError where a run fails:
 // an empty segment set ("List index out of bounds (0)") before examining
@@ -17,26 +22,26 @@
 #include <string_view>
 
 #include "engine/KeptLines.h"
+#include "engine/LineFilter.h"
 #include "engine/LineList.h"
 #include "engine/SegmentSet.h"
 
 namespace tarvex {
 
-// Removes every byte with a code of 32 or less from both ends.
-inline std::string_view trimControlAndBlank(std::string_view s) {
-  std::size_t begin = 0;
-  std::size_t end = s.size();
-  while (begin < end && static_cast<unsigned char>(s[begin]) <= 32) ++begin;
-  while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 32) --end;
-  return s.substr(begin, end - begin);
-}
-
 // The length every number is cut to: that of the first segment in order.
 // Throws "List index out of bounds (0)" for an empty set.
 std::size_t prefixLengthOf(const SegmentSet& segments);
 
+// How a run splits its work; the defaults suit every real run, the tests
+// choose small chunks to reach the chunk boundaries.
+struct FilterSplit {
+  static constexpr std::int32_t kDefaultChunkLines = 1 << 16;
+  unsigned threads = 0;  // 0: one per core
+  std::int32_t chunkLines = kDefaultChunkLines;
+};
+
 void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& kept,
                const std::string& outputPath, std::atomic<std::int32_t>& processedCount,
-               std::atomic<bool>& stopRequested);
+               std::atomic<bool>& stopRequested, const FilterSplit& split = {});
 
 }  // namespace tarvex

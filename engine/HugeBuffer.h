@@ -5,8 +5,8 @@
 // mappings, from 2 MiB on advised to use transparent huge pages (faulting a
 // 100 MB file in page by page costs more than reading it), grown by remapping
 // where the system allows. Windows (platform/HugeBufferWindows.cpp):
-// VirtualAlloc. Content beyond what was written is unspecified. Move-only;
-// not thread-safe.
+// VirtualAlloc. Bytes never written read as zero, and cost no memory until
+// touched. Move-only; not thread-safe.
 
 #include <cstddef>
 #include <cstring>
@@ -53,6 +53,13 @@ class HugeArray {
     std::memcpy(buffer_.data() + size_ * sizeof(T), &value, sizeof(T));
     ++size_;
   }
+  // Makes the array n values long; new values are zero.
+  void resize(std::size_t n) {
+    reserve(n);
+    if (n > size_) std::memset(buffer_.data() + size_ * sizeof(T), 0, (n - size_) * sizeof(T));
+    size_ = n;
+  }
+  void set(std::size_t i, T value) { std::memcpy(buffer_.data() + i * sizeof(T), &value, sizeof(T)); }
   T operator[](std::size_t i) const {
     T value;
     std::memcpy(&value, buffer_.data() + i * sizeof(T), sizeof(T));

@@ -5,7 +5,12 @@
 namespace tarvex {
 
 void KeptLines::grow(std::size_t needed) {
-  std::size_t capacity = buffer_.capacity() < 4096 ? 4096 : buffer_.capacity() * 2;
+  // 64 KiB, then straight to a huge page, then doubling.
+  constexpr std::size_t kFirst = std::size_t{64} << 10;
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  std::size_t capacity = buffer_.capacity() < kFirst       ? kFirst
+                         : buffer_.capacity() < kHugePage ? kHugePage
+                                                          : buffer_.capacity() * 2;
   if (capacity < needed) capacity = needed;
   buffer_.reserve(capacity);
 }

@@ -25,6 +25,16 @@ class KeptLines {
     size_ = needed;
     ++count_;
   }
+  // Appends all of `more`'s entries, in their order.
+  void append(const KeptLines& more) {
+    if (more.size_ == 0) return;
+    if (size_ + more.size_ > buffer_.capacity()) grow(size_ + more.size_);
+    std::memcpy(buffer_.data() + size_, more.buffer_.data(), more.size_);
+    size_ += more.size_;
+    count_ += more.count_;
+  }
+  // Makes room for `bytes` bytes of content in all without growing again.
+  void reserve(std::size_t bytes) { buffer_.reserve(bytes); }
   void clear() {
     size_ = 0;
     count_ = 0;

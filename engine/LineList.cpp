@@ -1,6 +1,7 @@
 #include "engine/LineList.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "engine/EngineError.h"
@@ -12,10 +13,25 @@ SplitFile readListFile(const std::string& path, std::int64_t maxLines,
                        const std::atomic<bool>* cancel,
                        const std::function<void()>& beforeReading) {
   try {
-    FileBytes bytes = readWholeFile(path, 1, cancel, beforeReading);
-    const std::size_t size = LineSplitter::normalize(bytes.data.data(), bytes.size);
+    FileBytes bytes = readWholeFile(path, LineSplitter::kSpare, cancel, beforeReading);
+    char* text = bytes.data.data();
+    // Lines are bytes, but a mark from a Windows editor is not: a UTF-8 mark
+    // would glue itself to the first entry, and UTF-16 text would split into
+    // entries no filter can match. Moving the text down over a UTF-8 mark
+    // costs one copy in a rare case and keeps every line at its plain offset.
+    switch (LineSplitter::byteOrderMark(text, bytes.size)) {
+      case LineSplitter::ByteOrderMark::Utf16:
+        throw EngineError::cannotOpen(path).because(EngineError::Cause::Utf16Text);
+      case LineSplitter::ByteOrderMark::Utf8:
+        bytes.size -= LineSplitter::kUtf8MarkSize;
+        std::memmove(text, text + LineSplitter::kUtf8MarkSize, bytes.size);
+        break;
+      case LineSplitter::ByteOrderMark::None: break;
+    }
     SplitFile file;
-    file.lines = LineSplitter::split(bytes.data.data(), size, std::min(maxLines, LineList::kMaxLines), path);
+    file.size = LineSplitter::normalize(text, bytes.size);
+    file.lines = LineSplitter::split(text, file.size, std::min(maxLines, LineList::kMaxLines), path,
+                                     0, cancel);
     file.text = std::move(bytes.data);
     return file;
   } catch (const std::bad_alloc&) {
@@ -27,6 +43,7 @@ void LineList::load(const std::string& path, std::int64_t maxLines,
                     const std::atomic<bool>* cancel) {
   SplitFile file = readListFile(path, maxLines, cancel, [this] { clear(); });
   text_ = std::move(file.text);
+  textSize_ = file.size;
   lines_ = std::move(file.lines);
 }
 
@@ -37,6 +54,7 @@ std::string_view LineList::entry(std::int32_t i) const {
 
 void LineList::clear() {
   text_ = HugeBuffer();
+  textSize_ = 0;
   lines_ = LineIndex();
 }
 

@@ -2,8 +2,9 @@
 // LineList: a plain list of lines loaded from a list file (NumberList).
 // Keeps the file's order and duplicates. The whole file stays in one owned
 // buffer; an entry is a view into it, valid until the next load or clear.
-// Entry i is found from a checkpoint every 64 lines, so walking the list
-// in order goes through a cursor.
+// Entry i is found through a block index, so walking the list in order goes
+// through a cursor, or through the text itself (the filter run's way: the
+// text is normalized and padded as LineSplitter describes).
 // No locking: one thread at a time (the run owns it while it runs).
 
 #include <atomic>
@@ -21,13 +22,15 @@ class LineList {
  public:
   static constexpr std::int64_t kMaxLines = std::numeric_limits<std::int32_t>::max();
 
-  // Replaces the content with the file's lines. An error before the file's
+  // Replaces the content with the file's lines; a UTF-8 byte-order mark at
+  // the very start is no part of the first line. An error before the file's
   // bytes are read (EngineError "Cannot open file %s": missing, held, not a
   // regular file; "Out of memory": bigger than memory could ever hold) keeps
   // the list as it was. Once the file is open and fits, the old content is
   // released before the new is read, so the two never need memory at once:
-  // an error after that (too many lines, "Out of memory", a read error)
-  // leaves the list empty.
+  // an error after that (too many lines, "Out of memory", a read error,
+  // "Cannot open file %s" with cause Utf16Text for UTF-16 text with its
+  // mark) leaves the list empty.
   // maxLines is there so the count guard can be tested without a huge file.
   // A true `cancel` gives up the load (EngineError kind Cancelled).
   void load(const std::string& path, std::int64_t maxLines = kMaxLines,
@@ -41,18 +44,29 @@ class LineList {
   // through the whole list.
   LineCursor cursor(std::int32_t i) const { return lines_.cursor(text_.data(), i); }
 
+  // The normalized text with its padding, and where line i (0 .. count)
+  // starts in it; line count() "starts" at the end of the text.
+  const char* text() const { return text_.data(); }
+  std::size_t textSize() const { return textSize_; }
+  std::size_t lineStart(std::int32_t i) const {
+    return i == count() ? textSize_ : lines_.lineStart(text_.data(), i);
+  }
+
   void clear();
 
  private:
   HugeBuffer text_;
+  std::size_t textSize_ = 0;
   LineIndex lines_;
 };
 
-// Reads and splits a list file: the pieces both lists load from. maxLines
-// is capped at kMaxLines. `beforeReading` is called as readWholeFile says.
+// Reads and splits a list file: the pieces both lists load from, with the
+// byte-order mark rules of LineList::load. maxLines is capped at kMaxLines.
+// `beforeReading` is called as readWholeFile says.
 // A lack of memory anywhere is EngineError "Out of memory".
 struct SplitFile {
   HugeBuffer text;
+  std::size_t size = 0;  // of the normalized text
   LineIndex lines;
 };
 SplitFile readListFile(const std::string& path, std::int64_t maxLines,

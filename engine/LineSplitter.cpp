@@ -1,7 +1,13 @@
 #include "engine/LineSplitter.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,29 +19,57 @@ namespace tarvex {
 
 namespace {
 
+// A line ends at every CR and at every LF that does not follow a CR.
+inline bool isLineEnd(const char* text, std::size_t p) {
+  return text[p] == '\r' || (text[p] == '\n' && (p == 0 || text[p - 1] != '\r'));
+}
+
 #if defined(__SSE2__)
+inline __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// 0xFF for each of the 16 bytes at text + p that ends a line. The byte
+// before position 0 counts as no CR.
+inline __m128i lineEndBytes(const char* text, std::size_t p) {
+  const __m128i v = load16(text + p);
+  const __m128i before = p == 0 ? _mm_slli_si128(v, 1) : load16(text + p - 1);
+  const __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+  return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                      _mm_andnot_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('\r')), lf));
+}
+
 // Bit k set when byte k of the 16 at p is CR or LF.
 inline unsigned lineBreakMask(const char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i v = load16(p);
   return static_cast<unsigned>(_mm_movemask_epi8(
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
 }
 #endif
 
-// Calls onEnd(position) for every CR and LF in text, in ascending order.
-template <typename OnEnd>
-void forEachLineBreakByte(const char* text, std::size_t size, OnEnd&& onEnd) {
-  std::size_t i = 0;
+// Bit k set when byte p + k ends a line; reads 16 bytes.
+inline unsigned lineEndMask(const char* text, std::size_t p) {
 #if defined(__SSE2__)
-  for (; i + 16 <= size; i += 16) {
-    for (unsigned mask = lineBreakMask(text + i); mask != 0; mask &= mask - 1) {
-      onEnd(i + static_cast<std::size_t>(__builtin_ctz(mask)));
-    }
-  }
+  return static_cast<unsigned>(_mm_movemask_epi8(lineEndBytes(text, p)));
+#else
+  unsigned mask = 0;
+  for (unsigned k = 0; k < 16; ++k) mask |= unsigned{isLineEnd(text, p + k)} << k;
+  return mask;
 #endif
-  for (; i < size; ++i) {
-    if (text[i] == '\r' || text[i] == '\n') onEnd(i);
-  }
+}
+
+// Line ends in text[begin, end); begin is a multiple of 16, end - begin at
+// most 4080 so that no byte counter overflows.
+std::size_t countLineEnds(const char* text, std::size_t begin, std::size_t end) {
+  std::size_t count = 0;
+  std::size_t p = begin;
+#if defined(__SSE2__)
+  __m128i counters = _mm_setzero_si128();  // each 0xFF adds one
+  for (; p + 16 <= end; p += 16) counters = _mm_sub_epi8(counters, lineEndBytes(text, p));
+  const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+  count = static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+          static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+#endif
+  for (; p < end; ++p) count += isLineEnd(text, p) ? 1 : 0;
+  return count;
 }
 
 }  // namespace
@@ -45,7 +79,7 @@ std::size_t findLineBreak(const char* text, std::size_t size, std::size_t pos) {
   // Never reads past size, so any buffer of the text's length will do.
   for (; pos + 16 <= size; pos += 16) {
     if (const unsigned mask = lineBreakMask(text + pos)) {
-      return pos + static_cast<std::size_t>(__builtin_ctz(mask));
+      return pos + static_cast<std::size_t>(std::countr_zero(mask));
     }
   }
 #endif
@@ -53,35 +87,99 @@ std::size_t findLineBreak(const char* text, std::size_t size, std::size_t pos) {
   return pos;
 }
 
-LineCursor LineIndex::cursor(const char* text, std::int64_t i) const {
-  LineCursor cursor(text, size_, checkpoints_[static_cast<std::size_t>(i >> kStrideBits)]);
-  for (std::int64_t skip = i & ((std::int64_t{1} << kStrideBits) - 1); skip > 0; --skip) {
-    cursor.next();
+std::size_t LineIndex::lineStart(const char* text, std::int64_t i) const {
+  if (i == 0) return 0;
+  // Line i starts after line end i - 1: find its block, then scan the block.
+  std::uint64_t skip = static_cast<std::uint64_t>(i - 1);
+  std::size_t low = 0;
+  std::size_t high = endsThrough_.size();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (endsThrough_[mid] > skip) high = mid;
+    else low = mid + 1;
   }
-  return cursor;
+  if (low > 0) skip -= endsThrough_[low - 1];
+  for (std::size_t p = low * kBlockBytes;; p += 16) {
+    unsigned mask = lineEndMask(text, p);
+    const auto ends = static_cast<std::uint64_t>(std::popcount(mask));
+    if (skip < ends) {
+      for (; skip > 0; --skip) mask &= mask - 1;
+      return nextLineStart(text, size_, p + static_cast<std::size_t>(std::countr_zero(mask)));
+    }
+    skip -= ends;
+  }
+}
+
+LineSplitter::ByteOrderMark LineSplitter::byteOrderMark(const char* text, std::size_t size) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text);
+  if (size >= kUtf8MarkSize && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return ByteOrderMark::Utf8;
+  if (size >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+    return ByteOrderMark::Utf16;
+  }
+  return ByteOrderMark::None;
 }
 
 std::size_t LineSplitter::normalize(char* text, std::size_t size) {
   if (const void* nul = std::memchr(text, '\0', size)) size = static_cast<const char*>(nul) - text;
   if (size > 0 && text[size - 1] != '\n' && text[size - 1] != '\r') text[size++] = '\n';
+  std::memset(text + size, 0, kPadding);
   return size;
 }
 
 LineIndex LineSplitter::split(const char* text, std::size_t size, std::int64_t maxLines,
-                              const std::string& path) {
+                              const std::string& path, unsigned threads,
+                              const std::atomic<bool>* cancel) {
+  static_assert(LineIndex::kBlockBytes % 16 == 0 && LineIndex::kBlockBytes <= 4080);
+  constexpr std::size_t kBlock = LineIndex::kBlockBytes;
   LineIndex index;
   index.size_ = size;
-  if (size == 0) return index;
-  index.checkpoints_.push_back(0);
+  const std::size_t blocks = (size + kBlock - 1) / kBlock;
+  index.endsThrough_.resize(blocks);
+
+  // Each block's count stands alone (a vector looks at the byte before it
+  // itself), so big texts are counted on every core, then summed up.
+  constexpr std::size_t kCancelBlocks = 4096;  // looks at the flag every 4 MiB
+  std::atomic<bool> cancelled{false};
+  auto countBlocks = [&](std::size_t first, std::size_t last) {
+    for (std::size_t b = first; b < last; ++b) {
+      if ((b - first) % kCancelBlocks == 0 && cancel != nullptr &&
+          cancel->load(std::memory_order_relaxed)) {
+        cancelled.store(true, std::memory_order_relaxed);
+        return;
+      }
+      const std::size_t begin = b * kBlock;
+      index.endsThrough_.set(b, static_cast<std::uint32_t>(countLineEnds(text, begin, std::min(begin + kBlock, size))));
+    }
+  };
+  if (threads == 0) {
+    constexpr std::size_t kBytesPerThread = std::size_t{16} << 20;
+    threads = static_cast<unsigned>(
+        std::clamp<std::size_t>(size / kBytesPerThread, 1, std::max(1u, std::thread::hardware_concurrency())));
+  }
+  std::vector<std::thread> helpers;
+  std::size_t done = 0;  // blocks given to the helpers
+  for (std::size_t t = 1; t < threads; ++t) {
+    const std::size_t first = blocks * (t - 1) / threads;
+    const std::size_t last = blocks * t / threads;
+    try {
+      helpers.emplace_back(countBlocks, first, last);
+    } catch (const std::system_error&) {
+      break;  // the system refuses more threads; this one counts the rest
+    }
+    done = last;
+  }
+  countBlocks(done, blocks);
+  for (std::thread& helper : helpers) helper.join();
+  if (cancelled.load(std::memory_order_relaxed)) throw EngineError::cancelled();
+
+  // The block counts are 32-bit.
+  const std::int64_t limit = std::min<std::int64_t>(maxLines, std::numeric_limits<std::uint32_t>::max());
   std::int64_t lines = 0;
-  std::size_t next = 0;  // where the next line starts; skips the LF of CR LF
-  constexpr std::int64_t kStrideMask = (std::int64_t{1} << LineIndex::kStrideBits) - 1;
-  forEachLineBreakByte(text, size, [&](std::size_t p) {
-    if (p < next) return;
-    if (++lines > maxLines) throw EngineError::tooManyLines(path, maxLines);
-    next = (text[p] == '\r' && p + 1 < size && text[p + 1] == '\n') ? p + 2 : p + 1;
-    if ((lines & kStrideMask) == 0 && next < size) index.checkpoints_.push_back(next);
-  });
+  for (std::size_t b = 0; b < blocks; ++b) {
+    lines += index.endsThrough_[b];
+    if (lines > limit) throw EngineError::tooManyLines(path, limit);
+    index.endsThrough_.set(b, static_cast<std::uint32_t>(lines));
+  }
   index.count_ = lines;
   return index;
 }

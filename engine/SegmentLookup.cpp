@@ -6,19 +6,6 @@ namespace tarvex {
 
 namespace {
 
-bool allDigits(std::string_view s) {
-  for (const char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-std::uint64_t powerOfTen(std::size_t n) {
-  std::uint64_t p = 1;
-  while (n-- > 0) p *= 10;
-  return p;
-}
-
 std::uint64_t hashBytes(std::string_view s) {
   // FNV-1a followed by a final mix; prefixes are short.
   std::uint64_t h = 1469598103934665603ull;
@@ -32,21 +19,13 @@ std::uint64_t hashBytes(std::string_view s) {
 }  // namespace
 
 SegmentLookup::SegmentLookup(const SegmentSet& segments, std::size_t prefixLength)
-    : segments_(segments), slots_(1024) {
-  if (prefixLength < 1 || prefixLength > kMaxBitmapDigits) return;
-  if (!segments.order().digitsCompareByBytes()) return;
-  for (const std::string& s : segments.entries()) {
-    if (!allDigits(s)) return;
-  }
-  bitmapDigits_ = prefixLength;
-  bitmap_.assign(powerOfTen(prefixLength) / 64 + 1, 0);
-  for (const std::string& s : segments.entries()) {
-    if (s.size() != prefixLength) continue;
-    std::uint64_t key = 0;
-    for (const char c : s) key = key * 10 + static_cast<unsigned>(c - '0');
-    bitmap_[key >> 6] |= std::uint64_t{1} << (key & 63);
-  }
-}
+    : segments_(segments),
+      ownDigits_(std::make_unique<DigitPrefixTable>(segments, prefixLength)),
+      digits_(ownDigits_.get()),
+      slots_(1024) {}
+
+SegmentLookup::SegmentLookup(const SegmentSet& segments, DigitPrefixTable& digits)
+    : segments_(segments), digits_(&digits), slots_(1024) {}
 
 bool SegmentLookup::containsSlow(std::string_view prefix) {
   const std::uint64_t hash = hashBytes(prefix);

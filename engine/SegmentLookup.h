@@ -2,17 +2,16 @@
 // SegmentLookup: answers "is this prefix in the segment set?" exactly as
 // SegmentSet::contains does, only faster, for the length of one run.
 //
-// - Digit bitmap: when every segment is ASCII digits, the order tells digit
-//   strings apart by their bytes (TextOrder::digitsCompareByBytes) and the
-//   prefix length is 1..8, a prefix of exactly that many digits is answered
-//   from one bit per possible key. Equal in the order then means equal bytes,
-//   so the bit says what the binary search would.
+// - Prefixes of exactly PrefixLength ASCII digits (1 to 8) are answered by a
+//   DigitPrefixTable: from its exact bitmap, or from the answers it
+//   remembers (a binary search the first time a prefix comes up).
 // - Everything else goes to the binary search, and its answer is remembered
 //   by the exact bytes of the prefix (a pure function of them while the set
 //   does not change), up to a bounded number of distinct prefixes.
 //
 // Holds a reference to the set, which must not change while it is in use.
-// Not thread-safe: one run, one thread.
+// Not thread-safe: one lookup per thread. The threads of one run may share
+// one DigitPrefixTable, which is thread-safe.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,32 +20,52 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/DigitPrefixTable.h"
 #include "engine/SegmentSet.h"
 
 namespace tarvex {
 
 class SegmentLookup {
  public:
-  static constexpr std::size_t kMaxBitmapDigits = 8;
+  static constexpr std::size_t kMaxBitmapDigits = DigitPrefixTable::kMaxDigits;
   static constexpr std::size_t kMaxRememberedPrefixes = std::size_t{1} << 20;
   static constexpr std::size_t kMaxRememberedBytes = std::size_t{64} << 20;
 
+  // A lookup with a digit table of its own.
   SegmentLookup(const SegmentSet& segments, std::size_t prefixLength);
+  // A lookup that shares `digits`, made for the same set and prefix length.
+  SegmentLookup(const SegmentSet& segments, DigitPrefixTable& digits);
 
   bool contains(std::string_view prefix) {
-    if (bitmapDigits_ != 0 && prefix.size() == bitmapDigits_) {
-      std::uint64_t key = 0;
+    if (prefix.size() == digits_->digits() && !prefix.empty()) {
+      std::uint32_t key = 0;
       for (const char c : prefix) {
         const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
         if (digit > 9) return containsSlow(prefix);
         key = key * 10 + digit;
       }
-      return (bitmap_[key >> 6] >> (key & 63)) & 1;
+      return containsDigits(key, prefix);
     }
     return containsSlow(prefix);
   }
 
-  bool usesDigitBitmap() const { return bitmapDigits_ != 0; }
+  // For a prefix of exactly digitKeyLength() ASCII digits whose value is key.
+  bool containsDigits(std::uint32_t key, std::string_view prefix) {
+    const int known = digits_->answer(key);
+    return known >= 0 ? known != 0 : containsDigitsSlow(key, prefix);
+  }
+
+  // For the same prefix when the digit table has no answer yet.
+  bool containsDigitsSlow(std::uint32_t key, std::string_view prefix) {
+    const bool answer = segments_.contains(prefix);
+    digits_->remember(key, answer);
+    return answer;
+  }
+
+  // The length of the prefixes the digit table answers; 0 when none.
+  std::size_t digitKeyLength() const { return digits_->digits(); }
+  const DigitPrefixTable& digitTable() const { return *digits_; }
+  bool usesDigitBitmap() const { return digits_->exact(); }
 
  private:
   bool containsSlow(std::string_view prefix);
@@ -59,8 +78,8 @@ class SegmentLookup {
   };
 
   const SegmentSet& segments_;
-  std::size_t bitmapDigits_ = 0;
-  std::vector<std::uint64_t> bitmap_;
+  std::unique_ptr<DigitPrefixTable> ownDigits_;
+  DigitPrefixTable* digits_;
   std::vector<Slot> slots_;  // open addressing, power-of-two size
   std::string keys_;
   std::size_t remembered_ = 0;

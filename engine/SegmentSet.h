@@ -19,7 +19,8 @@ class SegmentSet {
   explicit SegmentSet(TextOrder order = TextOrder::userDefault());
 
   // Replaces the content with the file's lines, each inserted in file
-  // order. Errors keep or empty the set as LineList::load says.
+  // order; byte-order marks as in LineList::load. Errors keep or empty the
+  // set as LineList::load says.
   // A true `cancel` gives up the load (EngineError kind Cancelled).
   // Where every line is ASCII digits and the order tells digit strings
   // apart by their bytes and sorts them so, sorts by bytes instead of

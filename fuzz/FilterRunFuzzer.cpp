@@ -1,11 +1,13 @@
 // Fuzzes the filter run end to end: numbers through a real file, segments as
 // editor lines, the output read back, against a reference filter written
-// from the run's rules over the reference line split.
+// from the run's rules over the reference line split; once as one chunk and
+// once in small chunks over several threads.
 
 #include <atomic>
 #include <cstdio>
 #include <cstdint>
 #include <locale>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,8 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   writeFile(numbersPath, c.numbersFile);
   std::remove(outputPath.c_str());
 
+  // A numbers file starting with a UTF-16 byte-order mark is refused.
+  const std::optional<std::vector<std::string>> numberLines = referenceListFile(c.numbersFile);
   LineList numbers;
-  numbers.load(numbersPath);
+  try {
+    numbers.load(numbersPath);
+  } catch (const EngineError& e) {
+    FUZZ_CHECK(!numberLines && e.cause() == EngineError::Cause::Utf16Text);
+    return 0;
+  }
+  FUZZ_CHECK(numberLines.has_value());
   SegmentSet segments(order);
   segments.addLines(c.segments);
 
@@ -108,7 +118,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   runFilter(numbers, segments, kept, outputPath, processed, stop);
 
   const std::string expected =
-      referenceOutput(c.segments, order, referenceLines(c.numbersFile));
+      referenceOutput(c.segments, order, *numberLines);
+  FUZZ_CHECK(processed.load() == numbers.count());
+  FUZZ_CHECK(kept.bytes() == expected);
+  FUZZ_CHECK(readFile(outputPath) == expected);
+
+  // Again in chunks of a few lines over a few threads, chosen by content so
+  // that a saved input replays the same way: the result must not change.
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  const FilterSplit split{1 + h % 3, static_cast<std::int32_t>(1 + (h >> 2) % 5)};
+  runFilter(numbers, segments, kept, outputPath, processed, stop, split);
   FUZZ_CHECK(processed.load() == numbers.count());
   FUZZ_CHECK(kept.bytes() == expected);
   FUZZ_CHECK(readFile(outputPath) == expected);

@@ -31,6 +31,7 @@ bool pathExists(const std::string& path);
 // The reference line splitter every target compares the engine against;
 // the engine tests check it against their table of line-end cases.
 using ::tarvex::test::referenceLines;
+using ::tarvex::test::referenceListFile;
 
 // Blanks and control bytes (code 32 or less) off both ends.
 inline std::string referenceTrim(std::string_view s) {

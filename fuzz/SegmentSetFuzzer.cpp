@@ -157,7 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file += s;
     file += '\n';
   }
-  if (fileable) {
+  // A byte-order mark at the start of a file is no part of its first line.
+  if (fileable && referenceListFile(file) == referenceLines(file)) {
     const std::string path = tempDir() + "/segments.txt";
     writeFile(path, file);
     SegmentSet loaded(order);

@@ -43,4 +43,9 @@ bool displayAvailable(const std::string& platform, const char* display, const ch
   }
 }
 
+bool saysDisplayUnreachable(std::string_view message) {
+  return message.find("could not connect to display") != std::string_view::npos ||
+         message.find("Failed to create wl_display") != std::string_view::npos;
+}
+
 }  // namespace tarvex::ui

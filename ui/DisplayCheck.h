@@ -1,10 +1,13 @@
 #pragma once
 // The start-up check for a display. Qt aborts when its platform plugin
 // cannot reach a display; checking first lets the program say so in one
-// line and exit cleanly. Pure functions of the platform choice and the
-// environment, so they can be tested without a display.
+// line and exit cleanly. Pure functions of the platform choice, the
+// environment and Qt's messages, so they can be tested without a display.
+// A display that is named but cannot be reached is only found out by Qt
+// itself; PlatformStartGuard.h catches that.
 
 #include <string>
+#include <string_view>
 
 namespace tarvex::ui {
 
@@ -17,5 +20,14 @@ std::string chosenPlatform(int argc, char** argv, const char* envPlatform);
 // needs DISPLAY, wayland needs WAYLAND_DISPLAY, the default needs either,
 // any other platform (offscreen, minimal, vnc, ...) needs neither.
 bool displayAvailable(const std::string& platform, const char* display, const char* waylandDisplay);
+
+// The one line the program ends with when no display can be reached.
+inline constexpr char kNoDisplayMessage[] =
+    "tarvex: no display available (set DISPLAY or use -platform offscreen)\n";
+
+// True when a message Qt logs while its platform plugin starts says the
+// display could not be reached (X11: no server at DISPLAY; Wayland: no
+// compositor at WAYLAND_DISPLAY).
+bool saysDisplayUnreachable(std::string_view message);
 
 }  // namespace tarvex::ui

@@ -7,8 +7,11 @@ namespace tarvex::ui {
 
 namespace {
 
-void showStandardBox(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, QString::fromLatin1(kApplicationTitle), text, QMessageBox::Ok);
+void showStandardBox(QWidget* parent, const QString& text, const QString& cause) {
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), text, QMessageBox::Ok,
+                  parent);
+  box.setInformativeText(cause);
+  box.exec();
 }
 
 ErrorDisplay& currentDisplay() {
@@ -29,8 +32,8 @@ ErrorDisplay setErrorDisplay(ErrorDisplay display) {
   return previous;
 }
 
-void showError(QWidget* parent, const char* what) {
-  currentDisplay()(parent, QString::fromLocal8Bit(withFullStop(QByteArray(what))));
+void showError(QWidget* parent, const char* what, const QString& cause) {
+  currentDisplay()(parent, QString::fromLocal8Bit(withFullStop(QByteArray(what))), cause);
 }
 
 }  // namespace tarvex::ui

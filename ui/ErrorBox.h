@@ -3,6 +3,8 @@
 // entered through guarded(): an error thrown inside ends the handler and is
 // shown in a critical message box captioned "Tarvex" with one OK button, so
 // no exception ever crosses Qt's event loop and the window stays usable.
+// The box's main text is the error's fixed text; where the reason is known
+// (ErrorCause.h) it stands below, in smaller type.
 // Error texts are 8-bit strings in the locale's encoding (the engine's paths
 // are bytes), turned into display text with QString::fromLocal8Bit.
 // Window thread only.
@@ -13,6 +15,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+#include "ui/ErrorCause.h"
 
 class QWidget;
 
@@ -27,16 +31,18 @@ inline constexpr char kApplicationTitle[] = "Tarvex";
 // at the end always gets the full stop.
 QByteArray withFullStop(const QByteArray& text);
 
-// How an error is shown. The standard one is a modal QMessageBox::critical;
-// tests put a recorder in its place so they never block on a box.
-using ErrorDisplay = std::function<void(QWidget* parent, const QString& text)>;
+// How an error is shown: its text and its cause ("" when unknown). The
+// standard display is a modal critical QMessageBox; tests put a recorder in
+// its place so they never block on a box.
+using ErrorDisplay = std::function<void(QWidget* parent, const QString& text, const QString& cause)>;
 
 // Installs a display and returns the previous one; an empty function brings
 // back the standard message box.
 ErrorDisplay setErrorDisplay(ErrorDisplay display);
 
-// Shows an error's 8-bit text, full-stop rule applied, through the display.
-void showError(QWidget* parent, const char* what);
+// Shows an error's 8-bit text, full-stop rule applied, and its cause
+// through the display.
+void showError(QWidget* parent, const char* what, const QString& cause = QString());
 
 // Runs handler; an error it throws ends it and is shown above parent.
 // EngineError is a std::exception, so one catch serves the engine's fixed
@@ -46,7 +52,7 @@ void guarded(QWidget* parent, Handler&& handler) {
   try {
     std::forward<Handler>(handler)();
   } catch (const std::exception& error) {
-    showError(parent, error.what());
+    showError(parent, error.what(), errorCause(error));
   }
 }
 

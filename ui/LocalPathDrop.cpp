@@ -21,11 +21,11 @@ QString firstLocalPath(const QMimeData* data) {
 
 class LocalPathDropFilter : public QObject {
  public:
-  explicit LocalPathDropFilter(QLineEdit* edit) : QObject(edit), edit_(edit) {}
+  LocalPathDropFilter(QWidget* target, QLineEdit* field) : QObject(target), target_(target), field_(field) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != edit_) return false;
+    if (watched != target_) return false;
     switch (event->type()) {
       case QEvent::DragEnter:
       case QEvent::DragMove: {
@@ -38,7 +38,7 @@ class LocalPathDropFilter : public QObject {
         auto* drop = static_cast<QDropEvent*>(event);
         const QString path = firstLocalPath(drop->mimeData());
         if (path.isEmpty()) return false;
-        edit_->setText(path);
+        field_->setText(path);
         drop->acceptProposedAction();
         return true;
       }
@@ -48,14 +48,17 @@ class LocalPathDropFilter : public QObject {
   }
 
  private:
-  QLineEdit* edit_;
+  QWidget* target_;
+  QLineEdit* field_;
 };
 
 }  // namespace
 
-void acceptLocalPathDrops(QLineEdit* edit) {
-  edit->setAcceptDrops(true);
-  edit->installEventFilter(new LocalPathDropFilter(edit));
+void acceptLocalPathDrops(QWidget* target, QLineEdit* pathField) {
+  target->setAcceptDrops(true);
+  target->installEventFilter(new LocalPathDropFilter(target, pathField));
 }
+
+void acceptLocalPathDrops(QLineEdit* pathField) { acceptLocalPathDrops(pathField, pathField); }
 
 }  // namespace tarvex::ui

@@ -1,9 +1,40 @@
 #include "ui/PanelStatusBar.h"
 
+#include <QEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSizeGrip>
 
 namespace tarvex::ui {
+
+namespace {
+
+// The width of the widest ten-digit text in this font.
+int widestCount(const QFont& font) {
+  const QFontMetrics metrics(font);
+  int widest = 0;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    widest = qMax(widest, metrics.horizontalAdvance(QString(10, QLatin1Char(digit))));
+  }
+  return widest;
+}
+
+// The font, narrowed as little as needed for any count to fit in `room`
+// pixels. Narrower glyphs at full height read better than smaller type, so
+// that comes first; smaller type only where narrowing is not available.
+QFont countFont(QFont font, int room) {
+  constexpr int kNarrowest = 70;  // percent of the normal width
+  for (int stretch = 100; stretch >= kNarrowest; stretch -= 5) {
+    font.setStretch(stretch);
+    if (widestCount(font) <= room) return font;
+  }
+  int pixels = QFontInfo(font).pixelSize();
+  while (pixels > 8 && widestCount(font) > room) font.setPixelSize(--pixels);
+  return font;
+}
+
+}  // namespace
 
 PanelStatusBar::PanelStatusBar(QWidget* parent) : QStatusBar(parent) {
   setSizeGripEnabled(true);
@@ -21,7 +52,22 @@ void PanelStatusBar::setPanelEdges(const QList<int>& rightEdges) {
     label->show();
     panels_.append(label);
   }
+  countPanels_.clear();
   layoutPanels();
+}
+
+void PanelStatusBar::setCountPanels(const QList<int>& indexes) {
+  countPanels_ = indexes;
+  fitCountPanels();
+}
+
+void PanelStatusBar::fitCountPanels() {
+  for (const int index : countPanels_) {
+    if (QLabel* label = panel(index)) {
+      label->setIndent(0);
+      label->setFont(countFont(font(), label->contentsRect().width() - 2 * label->margin()));
+    }
+  }
 }
 
 QLabel* PanelStatusBar::panel(int index) const {
@@ -40,6 +86,11 @@ QString PanelStatusBar::panelText(int index) const {
 void PanelStatusBar::resizeEvent(QResizeEvent* event) {
   QStatusBar::resizeEvent(event);
   layoutPanels();
+}
+
+void PanelStatusBar::changeEvent(QEvent* event) {
+  QStatusBar::changeEvent(event);
+  if (event->type() == QEvent::FontChange) fitCountPanels();
 }
 
 void PanelStatusBar::layoutPanels() {

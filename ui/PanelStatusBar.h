@@ -3,7 +3,10 @@
 // like a form designer's status bar with status panels. Panel i spans from
 // the right edge of panel i-1 (0 for the first) to its own right edge; the
 // last panel runs to the bar's right edge and grows with it. Each panel is
-// a sunken QLabel addressed by its index. Window thread only.
+// a sunken QLabel addressed by its index. Count panels show any count up
+// to 2147483647 whole at their fixed width: no indent, and digits narrowed
+// (or, where the font cannot be narrowed, made smaller) until ten of the
+// widest fit. Window thread only.
 
 #include <QList>
 #include <QStatusBar>
@@ -21,6 +24,8 @@ class PanelStatusBar : public QStatusBar {
 
   // Replaces the panels: one per right edge, plus the last, stretching one.
   void setPanelEdges(const QList<int>& rightEdges);
+  // Makes these panels count panels (after setPanelEdges).
+  void setCountPanels(const QList<int>& indexes);
 
   int panelCount() const { return static_cast<int>(panels_.size()); }
   // The panel's label; nullptr outside 0 .. panelCount()-1.
@@ -31,12 +36,15 @@ class PanelStatusBar : public QStatusBar {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void layoutPanels();
+  void fitCountPanels();
 
   QList<int> rightEdges_;
   QList<QLabel*> panels_;
+  QList<int> countPanels_;
 };
 
 }  // namespace tarvex::ui

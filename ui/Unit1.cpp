@@ -1,13 +1,22 @@
 #include "ui/Unit1.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
+#include <QKeySequence>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QSizeGrip>
+#include <QTextDocument>
 #include <QTimer>
+#include <QtMath>
 
+#include "ui/FileDialogCompletion.h"
 #include "ui/FlatSkin.h"
 #include "ui/LocalPathDrop.h"
 #include "ui/ProgramIcon.h"
@@ -23,6 +32,10 @@ constexpr int kDesignWidth = 654;
 // Right edges of the status panels; a seventh panel runs to the bar's end.
 const QList<int> kStatusPanelEdges = {80, 140, 220, 280, 360, 420};
 const char* const kLastChosenProperty = "lastChosenFile";
+// What the smallest window still shows whole: a short path in each path
+// field and a few segment lines.
+constexpr int kMinPathFieldWidth = 160;
+constexpr int kMinSegmentLines = 3;
 
 QFileDialog* makeFileDialog(QWidget* parent, const char* name, const QString& title,
                             QFileDialog::AcceptMode mode) {
@@ -37,7 +50,26 @@ QFileDialog* makeFileDialog(QWidget* parent, const char* name, const QString& ti
   dialog->setNameFilter(QStringLiteral("TextFiles(*.txt)"));
   dialog->setDefaultSuffix(QStringLiteral("txt"));
   dialog->setWindowModality(Qt::ApplicationModal);
+  tarvex::ui::closeCompletionWithDialog(dialog);
   return dialog;
+}
+
+void setMinimumClientSize(TForm1& form) {
+  // Wide enough for the buttons, both path fields at their least, and the
+  // status bar's fixed panels with the size grip beside them; the heights
+  // of the docked rows are fixed, so only the editor sets a minimum there.
+  const auto* grip = form.StatusBar1->findChild<QSizeGrip*>();
+  const int pathRightMargin = kDesignWidth - form.Edit1->geometry().right() - 1;
+  const int buttons = form.SpeedButton6->geometry().right() + 1 + form.SpeedButton1->x();
+  const int paths = form.Edit1->x() + kMinPathFieldWidth + pathRightMargin;
+  const int status = kStatusPanelEdges.last() + (grip != nullptr ? grip->sizeHint().width() : 0) + 4;
+  form.ClientArea->setMinimumWidth(std::max({buttons, paths, status}));
+
+  QPlainTextEdit* memo = form.Memo1;
+  const int frame = 2 * memo->frameWidth();
+  const int lines = kMinSegmentLines * memo->fontMetrics().lineSpacing() +
+                    2 * qCeil(memo->document()->documentMargin()) + frame;
+  memo->setMinimumHeight(std::max(lines, memo->verticalScrollBar()->minimumSizeHint().height() + frame));
 }
 
 }  // namespace
@@ -58,11 +90,16 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     tarvex::ui::anchorRight(edit, kDesignWidth - edit->geometry().right() - 1);
     tarvex::ui::acceptLocalPathDrops(edit);
   }
+  // A segment file dropped on the editor is meant as the segment file, not
+  // as its address typed among the segments. The editor's drops arrive at
+  // its viewport.
+  tarvex::ui::acceptLocalPathDrops(Memo1->viewport(), Edit2);
 
   StatusBar1->setPanelEdges(kStatusPanelEdges);
   StatusBar1->setPanelText(0, QStringLiteral("待处理总数："));
   StatusBar1->setPanelText(2, QStringLiteral("号码段总数："));
   StatusBar1->setPanelText(4, QStringLiteral("符合条件数："));
+  StatusBar1->setCountPanels({1, 3, 5});
 
   const QColor light = palette().color(QPalette::Light);
   SpeedButton1->setIcon(tarvex::ui::speedButtonIcon(picturePath(QStringLiteral("start")),
@@ -73,6 +110,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
                                                     picturePath(QStringLiteral("home-disabled")), light));
   for (QToolButton* button : {SpeedButton1, SpeedButton4, SpeedButton6}) button->setIconSize(QSize(16, 16));
   tarvex::ui::applyFlatSkin(ClientArea);
+  setMinimumClientSize(*this);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -119,6 +157,22 @@ void TForm1::bindHandlers() {
   bind(SpeedButton2, &TForm1::SpeedButton2Click);
   bind(SpeedButton3, &TForm1::SpeedButton3Click);
   connect(Timer1, &QTimer::timeout, this, [this] { handle([this] { Timer1Timer(); }); });
+
+  // Keys stand in for clicks on the buttons, which take no focus; a key does
+  // nothing where its button would not react (start disabled during a run).
+  const auto key = [this](QKeySequence keys, QAbstractButton* button, bool onlyDuringRun = false) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, button, onlyDuringRun] {
+      if (!onlyDuringRun || !SpeedButton1->isEnabled()) button->click();
+    });
+  };
+  key(QKeySequence(Qt::CTRL | Qt::Key_Return), SpeedButton1);
+  key(QKeySequence(Qt::CTRL | Qt::Key_Enter), SpeedButton1);  // the keypad's Enter
+  key(QKeySequence(Qt::Key_F5), SpeedButton1);
+  key(QKeySequence(Qt::Key_Escape), SpeedButton4, true);
+  key(QKeySequence(Qt::CTRL | Qt::Key_O), SpeedButton2);
+  key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), SpeedButton3);
 }
 
 QString TForm1::runFileDialog(QFileDialog* dialog) {

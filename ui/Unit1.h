@@ -52,6 +52,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   bool loading() const { return loadThread_ != nullptr; }
   bool running() const { return WorkerThread != nullptr; }
   std::int32_t processedCount() const { return ProcessedCount.load(std::memory_order_relaxed); }
+  bool stopRequested() const { return StopRequested.load(std::memory_order_relaxed); }
   // Tests: called on the loading thread just before each list file is
   // loaded, from the next start on; a test holds a load there.
   void setBeforeLoad(tarvex::BeforeLoad hook) { beforeLoad_ = std::move(hook); }

@@ -1,8 +1,9 @@
-// The program: checks for a display, names itself "Tarvex", shows Form1 and
-// runs the event loop until the window is closed.
+// The program: checks for a display (set, then reachable), names itself
+// "Tarvex", shows Form1 and runs the event loop until the window is closed.
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -11,6 +12,7 @@
 
 #include "ui/DisplayCheck.h"
 #include "ui/ErrorBox.h"
+#include "ui/PlatformStartGuard.h"
 #include "ui/ProgramIcon.h"
 #include "ui/Unit1.h"
 
@@ -21,12 +23,15 @@ int main(int argc, char* argv[]) {
       tarvex::ui::chosenPlatform(argc, argv, std::getenv("QT_QPA_PLATFORM"));
   if (!tarvex::ui::displayAvailable(platform, std::getenv("DISPLAY"),
                                     std::getenv("WAYLAND_DISPLAY"))) {
-    std::fputs("tarvex: no display available (set DISPLAY or use -platform offscreen)\n", stderr);
+    std::fputs(tarvex::ui::kNoDisplayMessage, stderr);
     return EXIT_FAILURE;
   }
 #endif
 
+  // A display that is named but cannot be reached shows only when Qt tries.
+  std::optional<tarvex::ui::PlatformStartGuard> startGuard(std::in_place);
   QApplication app(argc, argv);
+  startGuard.reset();
   QApplication::setApplicationName(QString::fromLatin1(tarvex::ui::kApplicationTitle));
   QApplication::setWindowIcon(tarvex::ui::programIcon());
   // The window speaks Simplified Chinese whatever the system's language, so

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <locale>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <utility>
@@ -14,7 +17,10 @@
 #include "TempFolder.h"
 #include "engine/EngineError.h"
 #include "engine/LineList.h"
+#include "engine/LineSplitter.h"
 #include "engine/ListFile.h"
+#include "engine/SegmentSet.h"
+#include "engine/TextOrder.h"
 #include "tests/support/ReferenceLines.h"
 
 namespace tarvex::test {
@@ -102,10 +108,84 @@ INSTANTIATE_TEST_SUITE_P(
         LineEndCase{"NulAt16", std::string(15, '1') + "\r" + "\0\n"s + "x", {std::string(15, '1')}}),
     [](const ::testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.name); });
 
-// The line index keeps the start of every 64th line and finds the others by
-// skipping forward from there; the run walks the list with a cursor. Each case
-// is a list of (count, line length) runs around the checkpoints, and every
-// line must come back whole both by index and by the cursor.
+// How a list file starts: files saved by Windows editors carry a byte-order
+// mark. A UTF-8 mark at the very start is no part of the first entry; UTF-16
+// text (mark in either order) is refused as "Cannot open file" with its own
+// cause; a mark anywhere else is bytes. Both
+// lists load through the same reader, so each case goes through both.
+struct FileStartCase {
+  const char* name;
+  std::string bytes;
+  std::optional<Lines> expected;  // nullopt: refused as UTF-16 text
+};
+
+void PrintTo(const FileStartCase& c, std::ostream* os) { *os << c.name; }
+
+class ListFileStarts : public TempFolder, public ::testing::WithParamInterface<FileStartCase> {};
+
+TEST_P(ListFileStarts, LoadAsTheTableSays) {
+  const FileStartCase& c = GetParam();
+  const std::string held = writeFile("held.txt", "1301234\r\n");
+  const std::string p = writeFile("list.txt", c.bytes);
+  // The reference the fuzz targets use must agree with the table.
+  EXPECT_EQ(referenceListFile(c.bytes), c.expected);
+
+  LineList list;
+  list.load(held);
+  SegmentSet set{TextOrder(std::locale::classic())};
+  set.load(held);
+  for (const auto& [loader, load] : std::vector<std::pair<const char*, std::function<void()>>>{
+           {"LineList", [&] { list.load(p); }}, {"SegmentSet", [&] { set.load(p); }}}) {
+    SCOPED_TRACE(loader);
+    try {
+      load();
+      EXPECT_TRUE(c.expected.has_value()) << "not refused";
+    } catch (const EngineError& e) {
+      EXPECT_FALSE(c.expected.has_value()) << e.what();
+      EXPECT_EQ(std::string(e.what()), "Cannot open file " + p);
+      EXPECT_EQ(e.kind(), EngineError::Kind::CannotOpen);
+      EXPECT_EQ(e.cause(), EngineError::Cause::Utf16Text);
+    }
+  }
+  // A refusal comes after the old content was let go (see LineList::load).
+  const Lines expectedLines = c.expected.value_or(Lines{});
+  EXPECT_EQ(visibleLines(linesOf(list)), visibleLines(expectedLines));
+  ASSERT_EQ(set.count(), static_cast<std::int32_t>(expectedLines.size()));
+  for (const std::string& line : expectedLines) EXPECT_TRUE(set.contains(line)) << visible(line);
+}
+
+const std::string kUtf8Mark = "\xef\xbb\xbf";
+const std::string kUtf16Le = "\xff\xfe";
+const std::string kUtf16Be = "\xfe\xff";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListFileStarts,
+    ::testing::Values(
+        FileStartCase{"NoMark", "1381503\r\n1391503\r\n", Lines{"1381503", "1391503"}},
+        FileStartCase{"Utf8Mark", kUtf8Mark + "1381503\r\n1391503\r\n", Lines{"1381503", "1391503"}},
+        FileStartCase{"Utf8MarkOnly", kUtf8Mark, Lines{}},
+        FileStartCase{"Utf8MarkThenLineEnd", kUtf8Mark + "\r\n1381503", Lines{"", "1381503"}},
+        FileStartCase{"Utf8MarkThenNul", kUtf8Mark + "\0" "1381503"s, Lines{}},
+        FileStartCase{"Utf8MarkTwiceKeepsTheSecond", kUtf8Mark + kUtf8Mark + "1381503",
+                      Lines{kUtf8Mark + "1381503"}},
+        FileStartCase{"Utf8MarkAfterABlankIsBytes", " " + kUtf8Mark + "1381503", Lines{" " + kUtf8Mark + "1381503"}},
+        FileStartCase{"Utf8MarkInTheMiddleIsBytes", "1381503\r\n" + kUtf8Mark + "1391503\r\n",
+                      Lines{"1381503", kUtf8Mark + "1391503"}},
+        FileStartCase{"HalfAUtf8MarkIsBytes", "\xef\xbb" "1381503\n", Lines{"\xef\xbb" "1381503"}},
+        FileStartCase{"Utf16LittleEndian", kUtf16Le + "1\0" "3\0" "\r\0\n\0" "1\0"s, std::nullopt},
+        FileStartCase{"Utf16BigEndian", kUtf16Be + "\0" "1\0" "3\0\r\0\n\0" "1"s, std::nullopt},
+        FileStartCase{"Utf16MarkOnly", kUtf16Le, std::nullopt},
+        FileStartCase{"Utf16MarkInTheMiddleIsBytes", "1381503\r\n" + kUtf16Le + "1391503",
+                      Lines{"1381503", kUtf16Le + "1391503"}},
+        FileStartCase{"LoneFfIsBytes", "\xff" "1381503", Lines{"\xff" "1381503"}}),
+    [](const ::testing::TestParamInfo<FileStartCase>& info) { return std::string(info.param.name); });
+
+// The line index keeps how many lines end before the end of each 1 KiB
+// block and finds a line by scanning its block; the run walks the list with
+// a cursor or the text itself. Each case is a list of (count, line length)
+// runs: around multiples of 64 lines, and with line ends on every offset of
+// a block, a CR LF split over two blocks, and lines longer than a block.
+// Every line must come back whole both by index and by the cursor.
 struct CheckpointCase {
   const char* name;
   std::vector<std::pair<int, std::size_t>> runs;
@@ -164,7 +244,15 @@ INSTANTIATE_TEST_SUITE_P(
         CheckpointCase{"LongLineAtACheckpoint", {{64, 11}, {1, 70000}, {2000, 11}}, "\r\n"},
         CheckpointCase{"LongLineEndsTheFile", {{3000, 11}, {1, 70000}}, "\r\n"},
         CheckpointCase{"OnlyLongLines", {{5, 70000}}, "\r\n"},
-        CheckpointCase{"LongAndShortMixed", {{64, 100}, {64, 11}, {64, 100}, {10, 11}}, "\n"}),
+        CheckpointCase{"LongAndShortMixed", {{64, 100}, {64, 11}, {64, 100}, {10, 11}}, "\n"},
+        // 9-byte lines: over 1024 lines their ends meet every offset of a block.
+        CheckpointCase{"CrLfOnEveryBlockOffset", {{1100, 7}}, "\r\n"},
+        CheckpointCase{"LfCrOnEveryBlockOffset", {{1100, 7}}, "\n\r"},
+        CheckpointCase{"CrOnEveryBlockOffset", {{1100, 8}}, "\r"},
+        CheckpointCase{"CrLfSplitOverTwoBlocks", {{1, 1023}, {3, 5}}, "\r\n"},
+        CheckpointCase{"CrLfEndsTheFirstBlock", {{1, 1022}, {3, 5}}, "\r\n"},
+        CheckpointCase{"LineOfExactlyOneBlock", {{1, 1024}, {2, 1024}, {1, 0}}, "\r\n"},
+        CheckpointCase{"EmptyLinesOverBlocks", {{1, 1020}, {10, 0}}, "\r\n"}),
     [](const ::testing::TestParamInfo<CheckpointCase>& info) { return std::string(info.param.name); });
 
 class LineListFile : public TempFolder {};
@@ -173,7 +261,8 @@ class LineListFile : public TempFolder {};
 // and fall on every offset of the 16-byte blocks.
 std::string randomText(std::mt19937& random, int round) {
   static const char alphabet[] = {'1', 'a', ' ', '\t', '\r', '\n', '\0'};
-  const std::size_t length = round % 4 != 3 ? random() % 70 : random() % 400;
+  // Some texts span several 1 KiB blocks of the line index.
+  const std::size_t length = round % 4 != 3 ? random() % 70 : round % 32 == 31 ? random() % 3000 : random() % 400;
   std::string text;
   for (std::size_t i = 0; i < length; ++i) {
     // No NUL in half of the rounds, so that long texts are split to their end.
@@ -182,13 +271,17 @@ std::string randomText(std::mt19937& random, int round) {
   return text;
 }
 
+// Big texts are counted on several threads, in runs of blocks: every text
+// of more than two blocks on two threads, and some of any size on three.
 TEST(LineSplitter, RandomTextsMatchTheReferenceSplitter) {
   std::mt19937 random(20240611);
   for (int round = 0; round < 20000; ++round) {
     const std::string text = randomText(random, round);
-    std::string buffer = text + '#';  // the one writable byte after the text
+    // The writable bytes the splitter may use after the text, and no more.
+    std::string buffer = text + std::string(LineSplitter::kSpare, '#');
     const std::size_t size = LineSplitter::normalize(buffer.data(), text.size());
-    const LineIndex index = LineSplitter::split(buffer.data(), size, LineList::kMaxLines, "random");
+    const LineIndex index = LineSplitter::split(buffer.data(), size, LineList::kMaxLines, "random",
+                                                round % 5 == 0 ? 3u : text.size() > 2048 ? 2u : 1u);
     Lines lines;
     for (std::int64_t i = 0; i < index.count(); ++i) lines.emplace_back(index.line(buffer.data(), i));
     ASSERT_EQ(visibleLines(lines), visibleLines(referenceLines(text)))
@@ -250,6 +343,28 @@ TEST_F(LineListFile, CancelledLoadKeepsOrEmptiesTheList) {
     cancel = true;
     EXPECT_THROW(list.load(file, LineList::kMaxLines, &cancel), EngineError);
     EXPECT_EQ(linesOf(list), Lines{"9"});
+  }
+}
+
+// Counting the lines of a big text looks at the cancel flag too, so a close
+// during a load never waits for the whole count.
+TEST(LineSplitterCancel, CountGivesUpOnRequest) {
+  std::string text(std::size_t{16} << 20, '1');
+  for (std::size_t i = 7; i < text.size(); i += 13) text[i] = '\n';
+  text.append(LineSplitter::kSpare, '\0');
+  const std::size_t size = LineSplitter::normalize(text.data(), text.size() - LineSplitter::kSpare);
+  for (const unsigned threads : {1u, 2u}) {
+    std::atomic<bool> cancel{true};
+    EngineError::Kind kind = EngineError::Kind::Other;
+    try {
+      (void)LineSplitter::split(text.data(), size, LineList::kMaxLines, "t", threads, &cancel);
+    } catch (const EngineError& e) {
+      kind = e.kind();
+    }
+    EXPECT_EQ(kind, EngineError::Kind::Cancelled) << threads << " threads";
+    cancel = false;
+    EXPECT_EQ(LineSplitter::split(text.data(), size, LineList::kMaxLines, "t", threads, &cancel).count(),
+              static_cast<std::int64_t>((size + 12) / 13));
   }
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
+#include <thread>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,18 +67,35 @@ Lines probesFor(const SegmentSet& set, std::size_t length, std::mt19937& random)
   return probes;
 }
 
+// The value of a prefix the digit table answers (the run reads it straight
+// from the text); nothing for any other prefix.
+std::optional<std::uint32_t> digitKeyOf(const SegmentLookup& lookup, std::string_view p) {
+  if (lookup.digitKeyLength() == 0 || p.size() != lookup.digitKeyLength()) return std::nullopt;
+  std::uint32_t key = 0;
+  for (const char c : p) {
+    if (c < '0' || c > '9') return std::nullopt;
+    key = key * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return key;
+}
+
 // Asks every probe twice (the second answer may come from the memo) and in
-// a shuffled order, so that what is remembered cannot leak into other answers.
+// a shuffled order, so that what is remembered cannot leak into other
+// answers; digit prefixes also by their value, as the run asks.
 void expectSameAnswers(const SegmentSet& set, std::size_t prefixLength, Lines probes,
                        std::mt19937& random) {
   SegmentLookup lookup(set, prefixLength);
   std::shuffle(probes.begin(), probes.end(), random);
   for (int pass = 0; pass < 2; ++pass) {
     for (const std::string& p : probes) {
-      ASSERT_EQ(lookup.contains(p), set.contains(p))
+      const bool expected = set.contains(p);
+      ASSERT_EQ(lookup.contains(p), expected)
           << "prefix \"" << visible(p) << "\", length " << prefixLength << ", pass " << pass
           << ", bitmap " << lookup.usesDigitBitmap() << ", set of " << set.count()
           << " starting \"" << visible(set.count() > 0 ? set.entry(0) : "") << "\"";
+      if (const auto key = digitKeyOf(lookup, p)) {
+        ASSERT_EQ(lookup.containsDigits(*key, p), expected) << "digit prefix \"" << p << "\"";
+      }
     }
   }
 }
@@ -206,9 +225,11 @@ TEST_P(SegmentLookupIn, AdversarialSets) {
 
 // The memo is bounded; answers past its limit must still be right, and a
 // prefix asked again after the limit must not pick up another's answer.
+// Digit prefixes go to the digit table, so the memo is filled with prefixes
+// that end in a letter.
 TEST_P(SegmentLookupIn, MoreDistinctPrefixesThanTheMemoHolds) {
   SegmentSet set = emptySet();
-  set.addLines({"138150a", "1381503", "1391503", "0000123"});
+  set.addLines({"138150a", "1381503", "1391503", "0000123", "000012a"});
   SegmentLookup lookup(set, 7);
   ASSERT_FALSE(lookup.usesDigitBitmap());
   const std::size_t total = SegmentLookup::kMaxRememberedPrefixes + SegmentLookup::kMaxRememberedPrefixes / 8;
@@ -217,10 +238,48 @@ TEST_P(SegmentLookupIn, MoreDistinctPrefixesThanTheMemoHolds) {
     std::snprintf(buffer, sizeof buffer, "%07zu", i * 7 % 10000000);
     const std::string_view p(buffer, 7);
     ASSERT_EQ(lookup.contains(p), set.contains(p)) << p;
+    buffer[6] = "aAbz"[i % 4];
+    ASSERT_EQ(lookup.contains(p), set.contains(p)) << p;
   }
-  for (const char* p : {"1381503", "1391503", "0000123", "138150A", "1381504", "0000000", "0000124"}) {
+  for (const char* p : {"1381503", "1391503", "0000123", "138150A", "1381504", "0000000", "0000124",
+                        "000012A", "000012b", "138150a"}) {
     EXPECT_EQ(lookup.contains(p), set.contains(p)) << p;
   }
+}
+
+// The threads of one run share the digit table: each remembers answers the
+// others then read. Every thread must still get the binary search's answer.
+TEST_P(SegmentLookupIn, ThreadsSharingTheDigitTableAgree) {
+  SegmentSet set = emptySet();
+  set.addLines({"1381503", "1391503", "abc1503", "0000000", "9999999"});
+  DigitPrefixTable shared(set, 7);
+  ASSERT_FALSE(shared.exact());
+  std::mt19937 random(4);
+  Lines probes = {"1381503", "1391503", "0000000", "9999999", "1381504"};
+  for (int i = 0; i < 3000; ++i) probes.push_back(randomDigits(random, 7));
+  std::vector<bool> expected;
+  for (const std::string& p : probes) expected.push_back(set.contains(p));
+
+  std::vector<std::string> failures(3);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < failures.size(); ++t) {
+    threads.emplace_back([&, t] {
+      SegmentLookup lookup(set, shared);
+      for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t k = 0; k < probes.size(); ++k) {
+          // Each thread walks the probes from another starting point.
+          const std::size_t i = (k + t * probes.size() / 3) % probes.size();
+          const auto key = digitKeyOf(lookup, probes[i]);
+          if (!key || lookup.containsDigits(*key, probes[i]) != expected[i]) {
+            failures[t] = probes[i];
+            return;
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SegmentLookupIn, ::testing::Values("classic", "zh_CN.UTF-8"),

@@ -1,8 +1,9 @@
 // The run state under concurrent use, as the window uses it: the worker runs
 // the filter while another thread keeps reading ProcessedCount (the progress
 // timer) and sets StopRequested (the stop button) at some moment. Many short
-// runs, so that the stop lands before, during and after the loop. Built to be
-// run under ThreadSanitizer as well, which then checks the shared state.
+// runs, so that the stop lands before, during and after the loop; in one
+// chunk on one thread and in small chunks over several. Built to be run
+// under ThreadSanitizer as well, which then checks the shared state.
 
 #include <atomic>
 #include <locale>
@@ -22,9 +23,14 @@
 namespace tarvex::test {
 namespace {
 
-class StressStop : public TempFolder {};
+struct StressSplit {
+  const char* name;
+  FilterSplit split;
+};
 
-TEST_F(StressStop, PollerSeesAProgressThatOnlyGrowsAndTheOutputMatchesWhereItStopped) {
+class StressStop : public TempFolder, public ::testing::WithParamInterface<StressSplit> {};
+
+TEST_P(StressStop, PollerSeesAProgressThatOnlyGrowsAndTheOutputMatchesWhereItStopped) {
   constexpr std::int32_t kLines = 20'000;
   constexpr int kRuns = 40;
   const std::vector<std::string> segmentLines = {"1381503", "1391503"};
@@ -63,7 +69,7 @@ TEST_F(StressStop, PollerSeesAProgressThatOnlyGrowsAndTheOutputMatchesWhereItSto
     std::string failure;
     std::thread worker([&] {
       try {
-        runFilter(numbers, segments, kept, output, processed, stop);
+        runFilter(numbers, segments, kept, output, processed, stop, GetParam().split);
       } catch (const EngineError& e) {
         failure = e.what();
       }
@@ -99,6 +105,13 @@ TEST_F(StressStop, PollerSeesAProgressThatOnlyGrowsAndTheOutputMatchesWhereItSto
   // Not asserted: how many runs the stop catches depends on the machine's load.
   RecordProperty("StoppedEarly", stoppedEarly);
 }
+
+INSTANTIATE_TEST_SUITE_P(Splits, StressStop,
+                         ::testing::Values(StressSplit{"OneChunk", {}}, StressSplit{"ThreeThreadsChunksOf97", {3, 97}},
+                                           StressSplit{"TwoThreadsChunksOf1000", {2, 1000}}),
+                         [](const ::testing::TestParamInfo<StressSplit>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace tarvex::test

@@ -1,7 +1,8 @@
 // Failures: a run that fails on its worker (no segments, an output file
-// that cannot be created, a full disk) ends with the error box and leaves
-// the window ready for the next run; a list file held by a writer stops the
-// start sequence before the timer and the worker.
+// that cannot be created, a full disk) ends with the error box, its cause
+// carried over from the worker, and leaves the window ready for the next
+// run; a list file held by a writer stops the start sequence before the
+// timer and the worker.
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -11,7 +12,9 @@
 
 #include "RunFixture.h"
 #include "TestFiles.h"
+#include "engine/KeptLines.h"
 #include "tests/support/HeldLock.h"
+#include "ui/ErrorCause.h"
 #include "ui/PanelStatusBar.h"
 #include "ui/Unit1.h"
 
@@ -64,6 +67,19 @@ class RunFailureTest : public QObject, private RunFixture {
       QVERIFY(QFile::link(QStringLiteral("/dev/full"), output));
       error = QStringLiteral("Stream write error.");
     }
+    // The cause the window must show below the text, as the engine itself
+    // gives it for the same save; it is raised on the worker thread.
+    QString cause;
+    if (failure != QLatin1String("no segments")) {
+      try {
+        tarvex::KeptLines lines;
+        lines.append("13815030001");
+        lines.save(QFile::encodeName(output).toStdString());
+        QFAIL("the failing save succeeded");
+      } catch (const std::exception& e) {
+        cause = tarvex::ui::errorCause(e);
+      }
+    }
     // Where an earlier tick could have left the bar.
     form->ProgressBar1->setValue(1);
 
@@ -73,6 +89,7 @@ class RunFailureTest : public QObject, private RunFixture {
     QVERIFY(!form->SpeedButton1->isEnabled());
     QVERIFY(run->waitUntilIdle());
     QCOMPARE(errors->texts, QStringList{error});
+    QCOMPARE(errors->causes, QStringList{cause});
     QVERIFY(!form->Timer1->isActive());
     QCOMPARE(form->ProgressBar1->value(), 0);
     QVERIFY(form->SpeedButton1->isEnabled());

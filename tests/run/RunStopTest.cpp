@@ -1,5 +1,6 @@
 // Stopping a run that is still going after its first progress tick, from
-// either stop button, and closing the window in the middle of a run.
+// either stop button or by keys alone, and closing the window in the middle
+// of a run.
 //
 // The progress timer ticks every 10 ms here instead of every second, so a
 // run only has to outlast a few milliseconds for a stop after a tick. The
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "DialogDriver.h"
 #include "RunFixture.h"
 #include "TestFiles.h"
 #include "engine/TextOrder.h"
@@ -136,6 +139,42 @@ class RunStopTest : public QObject, private RunFixture {
     // The label keeps the last tick's count, which may lag the final one.
     const int shown = form->Label1->text().toInt();
     QVERIFY(shown >= ticked && shown <= processed);
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+  // Started and stopped from the keyboard alone: Ctrl+Enter in the segment
+  // editor, the output name typed into the save dialog, Esc once the run is
+  // examining lines.
+  void startAndStopByKeys() {
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->Memo1->setFocus();
+    QTRY_VERIFY(form->Memo1->hasFocus());
+    const QString output = path("out.txt");
+    bool answered = false;
+    DialogDriver driver;
+    driver.whenShown([this] { return form->SaveDialog1; }, [&](QWidget*) {
+      answerFileDialog(form->SaveDialog1, output);
+      answered = true;
+    });
+    QTest::keyClick(form->Memo1, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(answered);
+    QCOMPARE(driver.leftOpen, QStringList());
+    QVERIFY(QTest::qWaitFor([this] { return form->processedCount() > 0 || !run->running(); }, 60000));
+    QVERIFY2(run->running(), "the run ended before it could be stopped");
+
+    // A desktop's window manager gives the window back its activation when
+    // the dialog closes; the offscreen platform has none to do it.
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTRY_VERIFY(form->Memo1->hasFocus());
+    QTest::keyClick(form->Memo1, Qt::Key_Escape);
+    QVERIFY(run->waitUntilIdle());
+    const int processed = form->processedCount();
+    QVERIFY2(processed < kLines, "the run was not stopped");
+    QCOMPARE(readBytes(output), keptAmongFirst(processed));
+    QCOMPARE(form->StatusBar1->panelText(5), QString::number(keptCountAmongFirst(processed)));
+    QVERIFY(form->Memo1->toPlainText().isEmpty());  // no key reached the editor as text
     QCOMPARE(errors->texts, QStringList());
   }
 

@@ -6,6 +6,7 @@
 // targets, so it stays free of any test framework.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,15 @@ inline std::vector<std::string> referenceLines(std::string_view text) {
   }
   if (!current.empty()) lines.push_back(current);
   return lines;
+}
+
+// What a whole list file loads as: a UTF-8 byte-order mark at the very start
+// is dropped; a file starting with a UTF-16 mark, in either byte order, is
+// refused (nullopt). A mark anywhere else is ordinary bytes.
+inline std::optional<std::vector<std::string>> referenceListFile(std::string_view bytes) {
+  if (bytes.substr(0, 2) == "\xff\xfe" || bytes.substr(0, 2) == "\xfe\xff") return std::nullopt;
+  if (bytes.substr(0, 3) == "\xef\xbb\xbf") bytes.remove_prefix(3);
+  return referenceLines(bytes);
 }
 
 }  // namespace tarvex::test

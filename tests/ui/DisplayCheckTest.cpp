@@ -1,5 +1,7 @@
-// The start-up display check: which platform Qt will use, and whether it
-// can reach a display, for each way the environment can be set.
+// The start-up display check: which platform Qt will use, whether it can
+// reach a display, for each way the environment can be set, and which of
+// Qt's start-up messages mean a display that cannot be reached. (The real
+// program without a reachable display: without-display.sh.)
 
 #include <string>
 #include <vector>
@@ -73,6 +75,24 @@ class DisplayCheckTest : public QObject {
     QCOMPARE(::displayAvailable(platform.toStdString(), display.isNull() ? nullptr : d.c_str(),
                                 wayland.isNull() ? nullptr : w.c_str()),
              available);
+  }
+
+  // Qt's own messages when its platform plugin starts, as Qt 6 words them.
+  void saysDisplayUnreachable_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("unreachable");
+    QTest::newRow("no X server") << "could not connect to display :93" << true;
+    QTest::newRow("no compositor") << "Failed to create wl_display (No such file or directory)" << true;
+    QTest::newRow("plugin missing") << "Could not find the Qt platform plugin \"wayland\" in \"\"" << false;
+    QTest::newRow("plugin failed")
+        << "This application failed to start because no Qt platform plugin could be initialized." << false;
+    QTest::newRow("unrelated warning") << "This plugin does not support propagateSizeHints()" << false;
+  }
+
+  void saysDisplayUnreachable() {
+    QFETCH(QString, message);
+    QFETCH(bool, unreachable);
+    QCOMPARE(tarvex::ui::saysDisplayUnreachable(message.toStdString()), unreachable);
   }
 };
 

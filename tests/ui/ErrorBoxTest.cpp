@@ -1,9 +1,14 @@
 // The error display: the full-stop rule, the guard ending a handler with the
-// error's text shown above the window, and a real message box that leaves
-// the window usable once it is closed.
+// error's text shown above the window, the cause in Chinese below the text,
+// and a real message box that leaves the window usable once it is closed.
 
+#include <cerrno>
+#include <exception>
 #include <memory>
+#include <new>
 #include <stdexcept>
+
+#include <QLabel>
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,6 +25,22 @@ using tarvex::EngineError;
 using tarvex::ui::ErrorDisplay;
 using tarvex::ui::setErrorDisplay;
 using tarvex::ui::withFullStop;
+using Cause = tarvex::EngineError::Cause;
+
+Q_DECLARE_METATYPE(std::exception_ptr)
+
+namespace {
+
+// A file saved by Notepad as "Unicode": UTF-16 LE with its mark.
+bool writeUtf16File(const QString& path) {
+  QFile file(path);
+  const QByteArray bytes("\xff\xfe" "1\0" "3\0" "8\0" "\r\0\n\0", 12);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
 
 class ErrorBoxTest : public QObject {
   Q_OBJECT
@@ -31,10 +52,12 @@ class ErrorBoxTest : public QObject {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     shown.clear();
+    causes.clear();
     shownParent = nullptr;
-    setErrorDisplay([this](QWidget* parent, const QString& text) {
+    setErrorDisplay([this](QWidget* parent, const QString& text, const QString& cause) {
       shownParent = parent;
       shown << text;
+      causes << cause;
     });
   }
   void cleanup() {
@@ -109,6 +132,90 @@ class ErrorBoxTest : public QObject {
     QCOMPARE(shown, QStringList{text});
   }
 
+  void causeShownBelowTheText_data() {
+    QTest::addColumn<std::exception_ptr>("error");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cause");
+    const QString path = QStringLiteral("/tmp/号码.txt");
+    const auto open = [&](Cause cause, int systemError = 0) {
+      return std::make_exception_ptr(EngineError::cannotOpen(local(path)).because(cause, systemError));
+    };
+    const QString cannotOpen = QStringLiteral("Cannot open file %1.").arg(path);
+    QTest::newRow("missing") << open(Cause::NotFound, ENOENT) << cannotOpen
+                             << QStringLiteral("原因：文件不存在（请检查路径和文件名）。");
+    QTest::newRow("held by another program") << open(Cause::HeldByOther) << cannotOpen
+                                             << QStringLiteral("原因：文件正被其他程序使用，请关闭该程序后再试。");
+    QTest::newRow("disk full")
+        << std::make_exception_ptr(EngineError::streamWrite().because(Cause::DiskFull, ENOSPC))
+        << QStringLiteral("Stream write error.") << QStringLiteral("原因：磁盘空间已满，或文件已达到大小上限。");
+    QTest::newRow("no permission")
+        << std::make_exception_ptr(EngineError::cannotCreate(local(path)).because(Cause::AccessDenied, EACCES))
+        << QStringLiteral("Cannot create file %1.").arg(path) << QStringLiteral("原因：没有访问该文件的权限。");
+    QTest::newRow("a folder") << open(Cause::NotRegularFile) << cannotOpen
+                              << QStringLiteral("原因：这不是普通文件（可能是文件夹或设备）。");
+    QTest::newRow("UTF-16 text") << open(Cause::Utf16Text) << cannotOpen
+                                 << QStringLiteral("原因：文件是 UTF-16（Unicode）文本，请另存为 ANSI 或 UTF-8 编码后再试。");
+    QTest::newRow("engine out of memory") << std::make_exception_ptr(EngineError::outOfMemory())
+                                          << QStringLiteral("Out of memory.") << QStringLiteral("原因：内存不足。");
+    QTest::newRow("allocation failed") << std::make_exception_ptr(std::bad_alloc())
+                                       << QStringLiteral("std::bad_alloc.") << QStringLiteral("原因：内存不足。");
+    QTest::newRow("cause unknown") << open(Cause::Unknown) << cannotOpen << QString();
+    QTest::newRow("not an engine error")
+        << std::make_exception_ptr(std::runtime_error("Segment line 3 is longer than 4096 characters"))
+        << QStringLiteral("Segment line 3 is longer than 4096 characters.") << QString();
+  }
+
+  void causeShownBelowTheText() {
+    QFETCH(std::exception_ptr, error);
+    QFETCH(QString, text);
+    QFETCH(QString, cause);
+    form->handle([&] { std::rethrow_exception(error); });
+    QCOMPARE(shown, QStringList{text});
+    QCOMPARE(causes, QStringList{cause});
+  }
+
+  void systemTextWhenNoCauseIsKnown() {
+    form->handle([] { throw EngineError::streamWrite().because(Cause::Unknown, EIO); });
+    QCOMPARE(shown, QStringList{QStringLiteral("Stream write error.")});
+    QCOMPARE(causes.size(), 1);
+    QVERIFY2(causes[0].startsWith(QStringLiteral("原因：系统错误 %1：").arg(EIO)), qPrintable(causes[0]));
+    QVERIFY2(causes[0].size() > 12, qPrintable(causes[0]));
+  }
+
+  void realBoxShowsTheCauseBelowTheText() {
+    setErrorDisplay({});
+    const QString path = dir.filePath(QStringLiteral("记事本 Unicode.txt"));
+    QVERIFY(writeUtf16File(path));
+    QString text;
+    QString informative;
+    int textBottom = -1;
+    int causeTop = -1;
+    DialogDriver driver;
+    driver.whenShown([] { return QApplication::activeModalWidget(); }, [&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      QVERIFY(box != nullptr);
+      text = box->text();
+      informative = box->informativeText();
+      auto* main = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      auto* below = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+      if (main && below && below->isVisible()) {
+        textBottom = main->mapTo(box, main->rect().bottomLeft()).y();
+        causeTop = below->mapTo(box, QPoint(0, 0)).y();
+      }
+      box->button(QMessageBox::Ok)->click();
+    });
+    bool handled = false;
+    QTimer::singleShot(0, form.get(), [&] {
+      form->handle([&] { form->NumberList->load(local(path)); });
+      handled = true;
+    });
+    QTRY_VERIFY(handled);
+    QCOMPARE(driver.leftOpen, QStringList());
+    QCOMPARE(text, QStringLiteral("Cannot open file %1.").arg(path));
+    QCOMPARE(informative, QStringLiteral("原因：文件是 UTF-16（Unicode）文本，请另存为 ANSI 或 UTF-8 编码后再试。"));
+    QVERIFY2(causeTop > textBottom && textBottom >= 0, qPrintable(QStringLiteral("%1 / %2").arg(textBottom).arg(causeTop)));
+  }
+
   void realBoxThenWindowStaysUsable() {
     setErrorDisplay({});
     const QString path = dir.filePath(QStringLiteral("no such segments.txt"));
@@ -155,6 +262,7 @@ class ErrorBoxTest : public QObject {
   QTemporaryDir dir;
   std::unique_ptr<TForm1> form;
   QStringList shown;
+  QStringList causes;
   QWidget* shownParent = nullptr;
 };
 

@@ -1,7 +1,8 @@
 // The file dialogs and the two choosers: the dialogs' titles, filter,
 // suffix and options; a chooser accepted with an existing file or a new
 // name, and cancelled; each dialog showing the name chosen last in it; the
-// save dialog replacing a file without asking.
+// save dialog replacing a file without asking; no completion list left
+// behind by a dialog.
 
 #include <memory>
 
@@ -115,7 +116,44 @@ class FileChooserTest : public QObject {
     QCOMPARE(driver.leftOpen, QStringList());
   }
 
+  // A name typed with the completion list open and confirmed with Enter:
+  // once the dialog has closed, no completion list is left over the window
+  // to swallow the next click, not even when its folder finishes loading.
+  void noCompletionListLeftOver() {
+    for (const char* name : {"seg1.txt", "seg2.txt", "segs.txt"}) {
+      QFile file(dir.filePath(QString::fromLatin1(name)));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    bool listShown = false;
+    DialogDriver driver;
+    driver.whenShown([this] { return form->OpenDialog2; }, [&](QWidget*) {
+      QLineEdit* name = nameField(form->OpenDialog2);
+      QApplication::setActiveWindow(form->OpenDialog2);
+      name->setFocus(Qt::MouseFocusReason);
+      name->clear();
+      QTest::keyClicks(name, dir.path() + QStringLiteral("/se"));
+      listShown = QTest::qWaitFor([] { return visibleCompletionList() != nullptr; }, 5000);
+      if (QWidget* list = visibleCompletionList()) QTest::keyClick(list, Qt::Key_Return);
+      if (form->OpenDialog2->isVisible()) QTest::keyClick(name, Qt::Key_Return);
+    });
+    form->SpeedButton3->click();
+    QVERIFY2(listShown, "the completion list never showed, so nothing was tested");
+    QCOMPARE(driver.leftOpen, QStringList());
+    QCOMPARE(form->Edit2->text(), dir.filePath(QStringLiteral("se.txt")));
+    QTRY_VERIFY(visibleCompletionList() == nullptr);
+    QTest::qWait(300);  // time for a late folder listing to bring it back
+    QVERIFY(visibleCompletionList() == nullptr);
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
+  }
+
  private:
+  static QWidget* visibleCompletionList() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowType() == Qt::Popup) return w;
+    }
+    return nullptr;
+  }
+
   // Clicks the chooser button and answers its dialog: types `typed` into
   // the name field (unless empty) and presses Return, or Escape to cancel.
   // Reports the name and folder the dialog opened with. Returns the titles

@@ -1,11 +1,13 @@
 // The window as it opens: every control's name, class, text and place, what
 // grows with the window, the initial state, the focus order, the skin, the
-// pictures and path drops.
+// pictures and path drops (on the path fields and on the segment editor).
 
 #include <memory>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -139,6 +141,69 @@ class MainWindowTest : public QObject {
 
     bar->setPanelText(index, QStringLiteral("-12345"));
     QCOMPARE(bar->panelText(index), QStringLiteral("-12345"));
+  }
+
+  // Every count up to 2147483647 is shown whole in its 60-pixel panel: the
+  // text measured in the panel's own font fits the room inside its frame
+  // and indent. Ten-digit counts start with 1 or 2; each digit stands for
+  // its widest case.
+  void countsFitTheirPanels_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QStringList counts = {"0", "99999999", "100000000", "2147483647", "2099999999"};
+    for (char d = '0'; d <= '9'; ++d) counts << QLatin1Char('1') + QString(9, QLatin1Char(d));
+    for (const int index : {1, 3, 5}) {
+      for (const QString& count : counts) QTest::addRow("panel %d, %s", index, qPrintable(count)) << index << count;
+    }
+  }
+
+  void countsFitTheirPanels() {
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    QLabel* panel = form->StatusBar1->panel(index);
+    form->StatusBar1->setPanelText(index, text);
+    QCOMPARE(panel->width(), 60);
+    QVERIFY2(panel->indent() >= 0, "an unset indent takes half an x");
+    const QFontMetrics metrics(panel->font());
+    const int room = panel->contentsRect().width() - panel->indent() - 2 * panel->margin();
+    const int used = metrics.horizontalAdvance(text);
+    QVERIFY2(used <= room, qPrintable(QStringLiteral("%1 pixels of text in %2").arg(used).arg(room)));
+    QVERIFY(metrics.tightBoundingRect(text).height() <= panel->contentsRect().height());
+    // Still type to read, not a smudge.
+    QVERIFY(QFontInfo(panel->font()).pixelSize() >= 10);
+  }
+
+  // Shrunk as far as it goes, the window still shows every control whole:
+  // each inside its parent and the window, room for a path in each field and for a few segment lines, and the size grip
+  // beside the fixed status panels, not over them.
+  void nothingClippedAtTheSmallestSize() {
+    form->resize(1, 1);
+    QTRY_COMPARE(form->size(), form->minimumSize());
+    QVERIFY(form->width() < kInitialSize.width() && form->height() < kInitialSize.height());
+    const QStringList names = {"Panel1", "SpeedButton1", "SpeedButton4", "SpeedButton6", "Panel3",
+                               "SpeedButton2", "SpeedButton3", "Edit1", "Edit2", "Memo1",
+                               "Panel2", "Label1", "ProgressBar1", "StatusBar1"};
+    QStringList clipped;
+    for (const QString& name : names) {
+      auto* w = form->findChild<QWidget*>(name);
+      QVERIFY(w != nullptr);
+      const QRect inWindow(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+      if (!w->parentWidget()->rect().contains(w->geometry()) || !form->rect().contains(inWindow) ||
+          w->width() <= 0 || w->height() <= 0) {
+        clipped << name;
+      }
+    }
+    QCOMPARE(clipped, QStringList());
+    const QFontMetrics metrics(form->Edit1->font());
+    for (QLineEdit* edit : {form->Edit1, form->Edit2}) {
+      QVERIFY(edit->width() >= metrics.horizontalAdvance(QStringLiteral("C:\\号码\\号码数据.txt")));
+    }
+    QVERIFY(form->Memo1->viewport()->height() >= 3 * form->Memo1->fontMetrics().lineSpacing());
+    auto* bar = form->StatusBar1;
+    auto* grip = bar->findChild<QSizeGrip*>();
+    QVERIFY(grip != nullptr && grip->isVisible());
+    QVERIFY(grip->x() >= bar->panel(6)->x());
+    QCOMPARE(bar->panel(6)->geometry().right(), bar->width() - 1);
   }
 
   void sizeGripInTheCorner() {
@@ -325,6 +390,50 @@ class MainWindowTest : public QObject {
         QApplication::sendEvent(edit, &drop);
       }
       QCOMPARE(edit->text(), after);
+    }
+  }
+
+  // The segment editor passes a dropped local file to the segment path
+  // field instead of typing its address among the segments; dropped text
+  // still lands in the editor.
+  void dropOnTheSegmentEditor_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("edit2");
+    QTest::addColumn<QString>("inserted");  // "" when the editor must stay as it was
+    const QString path = QStringLiteral("/tmp/号码段 1/seg1.txt");
+    QTest::newRow("a local file") << QList<QUrl>{QUrl::fromLocalFile(path)} << QString() << path << QString();
+    QTest::newRow("a file from a manager that adds its path as text")
+        << QList<QUrl>{QUrl::fromLocalFile(path)} << path << path << QString();
+    QTest::newRow("plain text") << QList<QUrl>() << QStringLiteral("1370000") << QStringLiteral("before")
+                                << QStringLiteral("1370000");
+  }
+
+  void dropOnTheSegmentEditor() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
+    QFETCH(QString, edit2);
+    QFETCH(QString, inserted);
+    form->Edit2->setText(QStringLiteral("before"));
+    const QString memo = form->Memo1->toPlainText();
+    QMimeData data;
+    if (!urls.isEmpty()) data.setUrls(urls);
+    if (!text.isNull()) data.setText(text);
+    QWidget* target = form->Memo1->viewport();
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(form->Edit2->text(), edit2);
+    if (inserted.isEmpty()) {
+      QCOMPARE(form->Memo1->toPlainText(), memo);
+    } else {
+      QCOMPARE(form->Memo1->toPlainText().remove(inserted), memo);
     }
   }
 

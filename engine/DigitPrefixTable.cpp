@@ -1,0 +1,39 @@
+#include "engine/DigitPrefixTable.h"
+
+#include <string>
+
+namespace tarvex {
+
+namespace {
+
+bool allDigits(std::string_view s) {
+  for (const char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+DigitPrefixTable::DigitPrefixTable(const SegmentSet& segments, std::size_t prefixLength) {
+  if (prefixLength < 1 || prefixLength > kMaxDigits) return;
+  exact_ = segments.order().digitsCompareByBytes();
+  for (const std::string& s : segments.entries()) exact_ = exact_ && allDigits(s);
+
+  std::uint64_t keys = 1;
+  for (std::size_t i = 0; i < prefixLength; ++i) keys *= 10;
+  const std::uint64_t keysPerWord = exact_ ? 64 : 32;
+  const std::size_t words = static_cast<std::size_t>(keys / keysPerWord + 1);
+  storage_.reserve(words * sizeof(std::uint64_t));
+  words_ = reinterpret_cast<std::uint64_t*>(storage_.data());
+  digits_ = prefixLength;
+  if (!exact_) return;
+  for (const std::string& s : segments.entries()) {
+    if (s.size() != prefixLength) continue;
+    std::uint32_t key = 0;
+    for (const char c : s) key = key * 10 + static_cast<std::uint32_t>(c - '0');
+    words_[key >> 6] |= std::uint64_t{1} << (key & 63);
+  }
+}
+
+}  // namespace tarvex
