@@ -1,5 +1,6 @@
-// The program: checks for a display (set, then reachable), names itself
-// "Tarvex", shows Form1 and runs the event loop until the window is closed.
+// The program: answers --help and --version, checks for a display (set,
+// then reachable), names itself "Tarvex", shows Form1 (with FILE, if given,
+// in Edit1) and runs the event loop until the window is closed.
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "ui/CommandLine.h"
 #include "ui/DisplayCheck.h"
 #include "ui/ErrorBox.h"
 #include "ui/PlatformStartGuard.h"
@@ -17,6 +19,20 @@
 #include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
+  QApplication::setApplicationName(QString::fromLatin1(tarvex::ui::kApplicationTitle));
+  QApplication::setApplicationVersion(QStringLiteral(TARVEX_VERSION));
+
+  // --help and --version need no display: answer them before Qt looks for one.
+  tarvex::ui::CommandLine commandLine;
+  QStringList rawArguments;
+  for (int i = 0; i < argc; ++i) rawArguments << QString::fromLocal8Bit(argv[i]);
+  commandLine.parse(rawArguments);
+  if (commandLine.helpRequested() || commandLine.versionRequested()) {
+    QCoreApplication core(argc, argv);
+    if (commandLine.helpRequested()) commandLine.showHelp();
+    commandLine.showVersion();
+  }
+
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
   // Only X11 and Wayland need a display named in the environment.
   const std::string platform =
@@ -32,7 +48,12 @@ int main(int argc, char* argv[]) {
   std::optional<tarvex::ui::PlatformStartGuard> startGuard(std::in_place);
   QApplication app(argc, argv);
   startGuard.reset();
-  QApplication::setApplicationName(QString::fromLatin1(tarvex::ui::kApplicationTitle));
+  // QApplication has taken its own options out; what is left must be ours.
+  if (!commandLine.parse(QApplication::arguments())) {
+    std::fprintf(stderr, "tarvex: %s\nTry 'tarvex --help'.\n",
+                 commandLine.errorText().toLocal8Bit().constData());
+    return EXIT_FAILURE;
+  }
   QApplication::setWindowIcon(tarvex::ui::programIcon());
   // The window speaks Simplified Chinese whatever the system's language, so
   // Qt's own texts (file dialogs, the OK button) do too where installed.
@@ -43,6 +64,7 @@ int main(int argc, char* argv[]) {
   }
 
   TForm1 Form1;
+  if (const QString file = commandLine.numbersFile(); !file.isEmpty()) Form1.Edit1->setText(file);
   Form1.show();
   return app.exec();
 }

@@ -2,10 +2,11 @@
 # Without a display it can reach, tarvex says so in one line on stderr and
 # exits with status 1 instead of aborting inside Qt: with no display named,
 # and with DISPLAY naming one where no X server listens (by default and with
-# xcb chosen).
-# Usage: without-display.sh TARVEX
+# xcb chosen). --help and --version still answer on stdout with status 0.
+# Usage: without-display.sh TARVEX VERSION
 set -u
 tarvex=$1
+version=$2
 expected="tarvex: no display available (set DISPLAY or use -platform offscreen)"
 
 # A display number with no server: no socket for it in /tmp/.X11-unix.
@@ -26,4 +27,22 @@ failed=0
 check "no display named"
 check "no X server at :$n" DISPLAY=":$n"
 check "xcb, no X server at :$n" DISPLAY=":$n" QT_QPA_PLATFORM=xcb
+
+# option | what stdout must hold (a grep -x pattern on some line)
+while IFS='|' read -r option pattern; do
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tarvex" $option 2>/dev/null)
+  status=$?
+  if [ "$status" -ne 0 ]; then echo "$option: exit status $status" >&2; failed=1; continue; fi
+  if ! printf '%s\n' "$out" | grep -qx -- "$pattern"; then
+    echo "$option: no line '$pattern' in: $out" >&2; failed=1; continue
+  fi
+  echo "ok: $option"
+done <<TABLE
+--version|Tarvex $version
+-v|Tarvex $version
+--help|Usage: .*tarvex \[options\] \[FILE\]
+--help|  -v, --version  *Displays version information\.
+-h|  FILE  *Numbers file (one number per line) to fill in\.
+-platform xcb --help|Usage: .*tarvex \[options\] \[FILE\]
+TABLE
 exit $failed
