@@ -43,6 +43,7 @@ PanelStatusBar::PanelStatusBar(QWidget* parent) : QStatusBar(parent) {
 void PanelStatusBar::setPanelEdges(const QList<int>& rightEdges) {
   qDeleteAll(panels_);
   panels_.clear();
+  captions_.clear();
   rightEdges_ = rightEdges;
   for (qsizetype i = 0; i <= rightEdges.size(); ++i) {
     auto* label = new QLabel(this);
@@ -51,6 +52,7 @@ void PanelStatusBar::setPanelEdges(const QList<int>& rightEdges) {
     label->setIndent(2);
     label->show();
     panels_.append(label);
+    captions_.append(QString());
   }
   countPanels_.clear();
   layoutPanels();
@@ -75,7 +77,17 @@ QLabel* PanelStatusBar::panel(int index) const {
 }
 
 void PanelStatusBar::setPanelText(int index, const QString& text) {
-  if (QLabel* label = panel(index)) label->setText(text);
+  QLabel* label = panel(index);
+  if (!label) return;
+  label->setText(text);
+  if (!captions_[index].isEmpty()) label->setAccessibleName(captions_[index] + text);
+}
+
+void PanelStatusBar::setPanelCaption(int index, const QString& caption) {
+  QLabel* label = panel(index);
+  if (!label) return;
+  captions_[index] = caption;
+  label->setAccessibleName(caption.isEmpty() ? QString() : caption + label->text());
 }
 
 QString PanelStatusBar::panelText(int index) const {

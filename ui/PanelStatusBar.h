@@ -33,6 +33,10 @@ class PanelStatusBar : public QStatusBar {
   // Setting or reading a panel that does not exist does nothing / gives "".
   void setPanelText(int index, const QString& text);
   QString panelText(int index) const;
+  // Names a value panel for screen readers: its accessible name becomes the
+  // caption followed by its text ("待处理总数：12"), kept up to date by
+  // setPanelText, since a bare number says nothing.
+  void setPanelCaption(int index, const QString& caption);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -45,6 +49,7 @@ class PanelStatusBar : public QStatusBar {
   QList<int> rightEdges_;
   QList<QLabel*> panels_;
   QList<int> countPanels_;
+  QList<QString> captions_;  // per panel; empty: named by its text alone
 };
 
 }  // namespace tarvex::ui

@@ -100,6 +100,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   StatusBar1->setPanelText(2, QStringLiteral("号码段总数："));
   StatusBar1->setPanelText(4, QStringLiteral("符合条件数："));
   StatusBar1->setCountPanels({1, 3, 5});
+  // A screen reader names each count by the caption beside it.
+  for (const int count : {1, 3, 5}) StatusBar1->setPanelCaption(count, StatusBar1->panelText(count - 1));
 
   const QColor light = palette().color(QPalette::Light);
   SpeedButton1->setIcon(tarvex::ui::speedButtonIcon(picturePath(QStringLiteral("start")),
