@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test bench run clean test-asan test-tsan fuzz windows-deps windows test-windows
+.PHONY: deps configure build test bench run clean test-asan test-tsan fuzz windows-deps windows test-windows package test-package
 
 deps:
 	./scripts/install-deps.sh
@@ -22,6 +22,18 @@ bench: configure
 
 run: build
 	./$(BUILD)/ui/tarvex
+
+# The .deb: $(BUILD)/tarvex_<version>_<arch>.deb, the only one there.
+package: build
+	rm -f $(BUILD)/tarvex_*.deb
+	cd $(BUILD) && cpack -G DEB
+
+# Builds the package, checks it and runs the programs from it
+# (packaging/linux/test-package.sh says what exactly).
+test-package:
+	./scripts/install-deps.sh package-checks
+	$(MAKE) package
+	./packaging/linux/test-package.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD)
@@ -57,7 +69,7 @@ SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 san_configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$(SAN_CXX) \
-	-DTARVEX_WITH_BENCH=OFF "-DCMAKE_CXX_FLAGS=$(2)" "-DCMAKE_EXE_LINKER_FLAGS=$(2)" \
+	-DTARVEX_WITH_BENCH=OFF -DTARVEX_PACKAGING=OFF "-DCMAKE_CXX_FLAGS=$(2)" "-DCMAKE_EXE_LINKER_FLAGS=$(2)" \
 	"-DCMAKE_SHARED_LINKER_FLAGS=$(2)" $(CMAKE_FLAGS)
 
 test-asan: deps
@@ -91,7 +103,7 @@ FUZZ_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all $(SAN_BASE)
 
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-		-DTARVEX_FUZZ=ON -DTARVEX_WITH_UI=OFF -DTARVEX_WITH_BENCH=OFF \
+		-DTARVEX_FUZZ=ON -DTARVEX_WITH_UI=OFF -DTARVEX_WITH_BENCH=OFF -DTARVEX_PACKAGING=OFF \
 		"-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(FUZZ_FLAGS)" $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz-,$(FUZZERS))
 	@for f in $(FUZZERS); do \

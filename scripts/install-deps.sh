@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tarvex needs to build, test and run;
 # `install-deps.sh windows` also those of the Windows cross build and its
-# tests under Wine. Does nothing when everything is present; runs apt-get
-# update only when something is missing; uses sudo when not root.
+# tests under Wine, `install-deps.sh package-checks` the tools that check
+# the .deb. Does nothing when everything is present; runs apt-get update
+# only when something is missing; uses sudo when not root.
 set -euo pipefail
 
 packages=(
@@ -16,12 +17,15 @@ packages=(
   locales
   time mawk
   libcli11-dev
+  librsvg2-bin help2man dpkg-dev file
 )
 if [ "${1:-}" = windows ]; then
   packages+=(
     g++-mingw-w64-x86-64-posix wine64
-    librsvg2-bin icoutils
+    icoutils
   )
+elif [ "${1:-}" = package-checks ]; then
+  packages+=(lintian desktop-file-utils appstream fakeroot man-db)
 fi
 
 missing=()

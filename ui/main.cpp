@@ -55,6 +55,7 @@ int main(int argc, char* argv[]) {
     return EXIT_FAILURE;
   }
   QApplication::setWindowIcon(tarvex::ui::programIcon());
+  QApplication::setDesktopFileName(QStringLiteral(TARVEX_APP_ID));
   // The window speaks Simplified Chinese whatever the system's language, so
   // Qt's own texts (file dialogs, the OK button) do too where installed.
   QTranslator qtTexts;

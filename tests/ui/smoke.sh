@@ -1,8 +1,9 @@
 #!/bin/sh
 # Smoke test of the real program: starts a private Xvfb, runs tarvex in it,
-# finds the window by its title, checks its size, saves a screenshot into
-# the build folder, asks the window to close and requires the program to
-# end by itself with exit code 0.
+# finds the window by its title, checks its size and that it carries the
+# program icon, saves a screenshot into the output folder, asks the window
+# to close and requires the program to end by itself with exit code 0.
+# TARVEX may be the build's program or an installed one.
 # Usage: smoke.sh TARVEX CLOSE-X11-WINDOW OUTPUT-DIR
 set -eu
 tarvex=$1
@@ -53,6 +54,10 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 654 ] && [ "$HEIGHT" = 430 ] || fail "window is ${WIDTH}x${HEIGHT}, expected 654x430"
 # Centred on the 1024 x 768 screen.
 [ "$X" = 185 ] && [ "$Y" = 169 ] || fail "window is at $X,$Y, expected 185,169 (centred)"
+
+# The icon a desktop shows in the title bar and task bar (no window manager
+# runs here to draw it).
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' || fail "the window carries no icon"
 
 sleep 1  # let the first paint land before the picture is taken
 import -window root "$outdir/tarvex-smoke.png" || fail "screenshot failed"

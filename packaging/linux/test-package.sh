@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Package test: checks the .deb that `make package` left in BUILD-DIR with
+# lintian and the desktop-entry and AppStream validators, unpacks it into a
+# scratch root and runs the programs from there: --version and --help with
+# no display, a tarvex-cli job with a known answer, and the window's smoke
+# test under Xvfb, whose screenshot must show the button pictures (drawn by
+# the SVG plugin) and Chinese captions. With CI=true as root (CI's
+# throwaway machine) it also installs the package with apt, runs the same
+# from /usr/bin and removes the package again.
+# Usage: test-package.sh BUILD-DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$(dirname "$0")/../.." && pwd)
+fail() { echo "test-package: $*" >&2; exit 1; }
+step() { echo "--- $*"; }
+
+shopt -s nullglob
+debs=("$build"/tarvex_*_"$(dpkg --print-architecture)".deb)
+[ ${#debs[@]} -eq 1 ] || fail "expected one tarvex .deb in $build, found ${#debs[@]}"
+deb=${debs[0]}
+version=$(dpkg-deb -f "$deb" Version)
+app_id=io.github.tarvex.Tarvex
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarvex-package.XXXXXX")
+installed=
+cleanup() {
+  if [ -n "$installed" ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tarvex >/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+echo "test-package: $deb ($(du -k "$deb" | cut -f1) KiB), version $version"
+
+step "lintian"
+# Errors fail; warnings and notes are shown for the record.
+lintian --fail-on error --display-info "$deb" | tee "$work/lintian.txt"
+grep -q '^E: ' "$work/lintian.txt" && fail "lintian reports errors"
+
+step "package fields and files"
+dpkg-deb -f "$deb" Depends | tee "$work/depends.txt"
+for dep in libqt6widgets6 libqt6svg6 qt6-translations-l10n fonts-noto-cjk; do
+  grep -qw -- "$dep" "$work/depends.txt" || fail "Depends lacks $dep"
+done
+root=$work/root
+dpkg -x "$deb" "$root"
+expected=(
+  usr/bin/tarvex
+  usr/share/applications/$app_id.desktop
+  usr/share/metainfo/$app_id.metainfo.xml
+  usr/share/icons/hicolor/scalable/apps/$app_id.svg
+  usr/share/man/man1/tarvex.1.gz
+  usr/share/doc/tarvex/copyright
+  usr/share/doc/tarvex/changelog.gz
+)
+for size in 16 24 32 48 64 128 256; do
+  expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
+done
+if [ -e "$build/cli/tarvex-cli" ]; then
+  expected+=(usr/bin/tarvex-cli usr/share/man/man1/tarvex-cli.1.gz)
+fi
+for f in "${expected[@]}"; do
+  [ -s "$root/$f" ] || fail "package lacks /$f"
+done
+for size in 16 24 32 48 64 128 256; do
+  got=$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
+  [ "$got" = "${size}x${size}" ] || fail "${size}x${size} icon is $got"
+done
+grep -qx "Icon=$app_id" "$root/usr/share/applications/$app_id.desktop" || fail "desktop entry names another icon"
+grep -qx 'Exec=tarvex %f' "$root/usr/share/applications/$app_id.desktop" || fail "desktop entry does not pass the file"
+
+step "desktop-file-validate and appstreamcli validate"
+desktop-file-validate "$root/usr/share/applications/$app_id.desktop"
+appstreamcli validate --no-net --explain "$root/usr/share/metainfo/$app_id.metainfo.xml"
+man -l "$root/usr/share/man/man1/tarvex.1.gz" 2>&1 >/dev/null | { ! grep .; } || fail "man reports problems in tarvex.1"
+
+# Runs the installed programs from BIN-DIR: no display needed for the
+# first two, the smoke test brings its own Xvfb.
+check_programs() {
+  local bin=$1 out=$2
+  mkdir -p "$out"
+  local no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+  local got
+  got=$("${no_display[@]}" "$bin/tarvex" --version) || fail "$bin/tarvex --version failed"
+  [ "$got" = "Tarvex $version" ] || fail "$bin/tarvex --version said: $got"
+  "${no_display[@]}" "$bin/tarvex" --help | grep -q '^Usage: .*tarvex \[options\] \[FILE\]$' ||
+    fail "$bin/tarvex --help gave no usage line"
+  echo "ok: $bin/tarvex --version and --help without a display"
+
+  LC_ALL=zh_CN.UTF-8 sh "$src/tests/ui/smoke.sh" "$bin/tarvex" "$build/tests/ui/close-x11-window" "$out"
+  check_screenshot "$out/tarvex-smoke.png"
+  echo "ok: window from $bin/tarvex: icon set, pictures and Chinese captions drawn"
+}
+
+# The window lies at 185,169 on the smoke test's 1024 x 768 screen; the
+# rectangles are its buttons' picture and caption areas.
+check_screenshot() {
+  local shot=$1 saturated ink left right differ
+  # SpeedButton1's picture (green): clearly coloured pixels.
+  saturated=$(convert "$shot" -crop 24x30+193+180 +repage -colorspace HSL -channel G -separate \
+    -threshold 40% -format '%[fx:round(mean*w*h)]' info:)
+  [ "$saturated" -ge 20 ] || fail "no button picture in $shot ($saturated coloured pixels)"
+  # SpeedButton4's caption 停止: ink, and two different characters (a
+  # missing font draws the same empty box twice, or nothing).
+  convert "$shot" -crop 48x30+378+180 +repage -colorspace Gray -threshold 50% -negate -trim +repage \
+    "$work/caption.png"
+  ink=$(identify -format '%w %h' "$work/caption.png")
+  set -- $ink
+  [ "$1" -ge 16 ] && [ "$2" -ge 8 ] || fail "no caption text in $shot (ink box $ink)"
+  left=$(( $1 / 2 ))
+  right=$(( $1 - left ))
+  convert "$work/caption.png" -crop "${left}x$2+0+0" +repage "$work/left.png"
+  convert "$work/caption.png" -crop "${left}x$2+${right}+0" +repage "$work/right.png"
+  differ=$(compare -metric AE "$work/left.png" "$work/right.png" null: 2>&1 || true)
+  [ "${differ%% *}" -ge 10 ] || fail "the caption's two characters look alike in $shot (tofu?)"
+}
+
+step "programs from the unpacked package"
+check_programs "$root/usr/bin" "$work/unpacked"
+
+if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
+  step "apt install on CI's throwaway machine"
+  if dpkg-query -W -f='${Status}' tarvex 2>/dev/null | grep -q 'install ok installed'; then
+    fail "a tarvex package is already installed; not replacing it"
+  fi
+  installed=yes
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+  check_programs /usr/bin "$work/installed"
+fi
+echo "test-package: passed"
