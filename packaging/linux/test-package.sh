@@ -86,9 +86,27 @@ check_programs() {
     fail "$bin/tarvex --help gave no usage line"
   echo "ok: $bin/tarvex --version and --help without a display"
 
+  if [ -e "$bin/tarvex-cli" ]; then
+    check_cli "$bin/tarvex-cli" "$out"
+  fi
+
   LC_ALL=zh_CN.UTF-8 sh "$src/tests/ui/smoke.sh" "$bin/tarvex" "$build/tests/ui/close-x11-window" "$out"
   check_screenshot "$out/tarvex-smoke.png"
   echo "ok: window from $bin/tarvex: icon set, pictures and Chinese captions drawn"
+}
+
+# A job with a known answer: the segment file and an editor-style segment
+# together, CR LF on output, input order kept.
+check_cli() {
+  local cli=$1 out=$2
+  printf '13815030001\r\n13900000000\n  13915039999  \n1381503\n13815031234\n' >"$out/numbers.txt"
+  printf '1391503\n' >"$out/segments.txt"
+  LC_ALL=C.UTF-8 "$cli" --numbers "$out/numbers.txt" --segments "$out/segments.txt" --segment 1381503 \
+    --output "$out/kept.txt" --quiet || fail "$cli failed"
+  printf '13815030001\r\n13915039999\r\n1381503\r\n13815031234\r\n' >"$out/expected.txt"
+  cmp -s "$out/kept.txt" "$out/expected.txt" || fail "$cli kept: $(od -An -c "$out/kept.txt")"
+  "$cli" --version | grep -qx "tarvex-cli $version" || fail "$cli --version"
+  echo "ok: $cli job with a known answer"
 }
 
 # The window lies at 185,169 on the smoke test's 1024 x 768 screen; the
@@ -101,7 +119,7 @@ check_screenshot() {
   [ "$saturated" -ge 20 ] || fail "no button picture in $shot ($saturated coloured pixels)"
   # SpeedButton4's caption 停止: ink, and two different characters (a
   # missing font draws the same empty box twice, or nothing).
-  convert "$shot" -crop 48x30+378+180 +repage -colorspace Gray -threshold 50% -negate -trim +repage \
+  convert "$shot" -crop 48x30+377+180 +repage -colorspace Gray -threshold 70% -negate -trim +repage \
     "$work/caption.png"
   ink=$(identify -format '%w %h' "$work/caption.png")
   set -- $ink
