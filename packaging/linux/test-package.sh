@@ -24,7 +24,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tarvex-package.XXXXXX")
 installed=
 cleanup() {
   if [ -n "$installed" ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tarvex >/dev/null || true
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=120 tarvex >/dev/null || true
   fi
   rm -rf "$work"
 }
@@ -141,7 +141,7 @@ if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
     fail "a tarvex package is already installed; not replacing it"
   fi
   installed=yes
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=120 "$deb" >/dev/null
   check_programs /usr/bin "$work/installed"
 fi
 echo "test-package: passed"
