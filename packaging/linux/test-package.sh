@@ -71,7 +71,10 @@ grep -qx 'Exec=tarvex %f' "$root/usr/share/applications/$app_id.desktop" || fail
 step "desktop-file-validate and appstreamcli validate"
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net --explain "$root/usr/share/metainfo/$app_id.metainfo.xml"
-man -l "$root/usr/share/man/man1/tarvex.1.gz" 2>&1 >/dev/null | { ! grep .; } || fail "man reports problems in tarvex.1"
+grep -q "<id>$app_id</id>" "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "metainfo has another id"
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+  man --warnings -l "$page" 2>&1 >/dev/null | { ! grep .; } || fail "man reports problems in $page"
+done
 
 # Runs the installed programs from BIN-DIR: no display needed for the
 # first two, the smoke test brings its own Xvfb.
