@@ -50,6 +50,7 @@ expected=(
   usr/share/icons/hicolor/scalable/apps/$app_id.svg
   usr/share/man/man1/tarvex.1.gz
   usr/share/doc/tarvex/copyright
+  usr/share/doc/tarvex/LICENSE
   usr/share/doc/tarvex/changelog.gz
 )
 for size in 16 24 32 48 64 128 256; do
