@@ -28,7 +28,7 @@
 #include "run/ListReload.h"
 #include "run/sendmsgthread.h"
 #include "ui/ErrorBox.h"
-#include "ui_Unit1.h"
+#include "ui/ui_Unit1.h"
 
 class QFileDialog;
 class QShowEvent;
