@@ -45,10 +45,12 @@ root=$work/root
 dpkg -x "$deb" "$root"
 expected=(
   usr/bin/tarvex
+  usr/bin/tarvex-cli
   usr/share/applications/$app_id.desktop
   usr/share/metainfo/$app_id.metainfo.xml
   usr/share/icons/hicolor/scalable/apps/$app_id.svg
   usr/share/man/man1/tarvex.1.gz
+  usr/share/man/man1/tarvex-cli.1.gz
   usr/share/doc/tarvex/copyright
   usr/share/doc/tarvex/LICENSE
   usr/share/doc/tarvex/changelog.gz
@@ -56,9 +58,6 @@ expected=(
 for size in 16 24 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
 done
-if [ -e "$build/cli/tarvex-cli" ]; then
-  expected+=(usr/bin/tarvex-cli usr/share/man/man1/tarvex-cli.1.gz)
-fi
 for f in "${expected[@]}"; do
   [ -s "$root/$f" ] || fail "package lacks /$f"
 done
@@ -73,8 +72,11 @@ step "desktop-file-validate and appstreamcli validate"
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net --explain "$root/usr/share/metainfo/$app_id.metainfo.xml"
 grep -q "<id>$app_id</id>" "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "metainfo has another id"
+# groff cannot break Chinese lines (no spaces in them): those two warnings
+# are expected, any other is a fault.
 for page in "$root"/usr/share/man/man1/*.1.gz; do
-  man --warnings -l "$page" 2>&1 >/dev/null | { ! grep .; } || fail "man reports problems in $page"
+  problems=$(man --warnings -l "$page" 2>&1 >/dev/null | { grep -v "can't break line\|cannot adjust line" || true; })
+  [ -z "$problems" ] || fail "man reports problems in $page: $problems"
 done
 
 # Runs the installed programs from BIN-DIR: no display needed for the
@@ -90,9 +92,7 @@ check_programs() {
     fail "$bin/tarvex --help gave no usage line"
   echo "ok: $bin/tarvex --version and --help without a display"
 
-  if [ -e "$bin/tarvex-cli" ]; then
-    check_cli "$bin/tarvex-cli" "$out"
-  fi
+  check_cli "$bin/tarvex-cli" "$out"
 
   LC_ALL=zh_CN.UTF-8 sh "$src/tests/ui/smoke.sh" "$bin/tarvex" "$build/tests/ui/close-x11-window" "$out"
   check_screenshot "$out/tarvex-smoke.png"
