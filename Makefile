@@ -2,6 +2,12 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Four builds of the same sources (plain, two sanitizers, Windows) and every
+# fresh clone share one compiler cache; paths are taken relative to the clone
+# so clones in other folders hit it too.
+export CMAKE_CXX_COMPILER_LAUNCHER ?= $(shell command -v ccache)
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 
 .PHONY: deps configure build test bench run clean test-asan test-tsan fuzz windows-deps windows test-windows package test-package
 

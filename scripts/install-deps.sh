@@ -15,7 +15,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   fonts-noto-cjk
   locales
-  time mawk
+  time mawk ccache
   libcli11-dev
   librsvg2-bin help2man dpkg-dev file
 )
