@@ -22,7 +22,7 @@ packages=(
 if [ "${1:-}" = windows ]; then
   packages+=(
     g++-mingw-w64-x86-64-posix wine64
-    icoutils
+    icoutils ninja-build
   )
 elif [ "${1:-}" = package-checks ]; then
   packages+=(lintian desktop-file-utils appstream fakeroot man-db)

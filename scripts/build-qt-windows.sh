@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Builds Qt for 64-bit Windows (static, release, only what the window needs)
+# from Debian's own qt6-base sources, with mingw-w64, and installs it into a
+# cache folder outside the repository. Prints the prefix on its last line.
+#
+#   scripts/build-qt-windows.sh [PREFIX]
+#
+# PREFIX defaults to $TARVEX_QT_CACHE or ~/.cache/tarvex/qt6-mingw-<version>.
+# A prefix that already holds a finished build of the same version is used
+# as it is: the stamp file is written only after a whole install. Qt's host
+# tools (moc, rcc, uic) come from the installed Linux Qt of the same version.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+version=$(dpkg-query -W -f='${Version}' qt6-base-dev)  # e.g. 6.4.2+dfsg-10
+upstream=${version%%+*}
+upstream=${upstream%%-*}
+cache=${TARVEX_QT_CACHE:-$HOME/.cache/tarvex}
+prefix=${1:-$cache/qt6-mingw-$upstream}
+stamp=$prefix/.tarvex-qt-finished
+say() { echo "build-qt-windows: $*" >&2; }
+
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
+  say "Qt $version for Windows already in $prefix"
+  echo "$prefix"
+  exit 0
+fi
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# The sources come through apt; Debian 12 ships binary entries only, so a
+# deb-src entry for the same mirrors goes into a file of its own.
+src_list=/etc/apt/sources.list.d/tarvex-deb-src.sources
+if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  say "adding a deb-src entry ($src_list)"
+  as_root tee "$src_list" >/dev/null <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  as_root apt-get update -qq
+fi
+
+work=$prefix-work
+mkdir -p "$work"
+cd "$work"
+source_dir=$(find . -maxdepth 1 -type d -name "qt6-base-*" | head -n1)
+if [ -z "$source_dir" ] || [ ! -f "$source_dir/.tarvex-unpacked" ]; then
+  say "fetching Debian's qt6-base $version sources"
+  rm -rf qt6-base-* qt6-base_*
+  apt-get source -qq "qt6-base=$version" >unpack.log 2>&1 || { tail -20 unpack.log >&2; exit 1; }
+  source_dir=$(find . -maxdepth 1 -type d -name "qt6-base-*" | head -n1)
+  touch "$source_dir/.tarvex-unpacked"
+fi
+
+# Qt 6.4's Windows plugin calls the OpenGL check in isSoftwareGl() with only
+# dynamicgl guarding it, so opengl and dynamicgl go off together. Debian's
+# sources lack the tablet header wintab.h, hence tabletevent off.
+off=(sql network opengl dynamicgl dbus printsupport concurrent xml icu
+  tabletevent direct2d vulkan jpeg gif)
+flags=()
+for f in "${off[@]}"; do flags+=("-DFEATURE_$f=OFF"); done
+
+say "configuring (about a minute)"
+cmake -S "$source_dir" -B build -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
+  -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DBUILD_SHARED_LIBS=OFF -DCMAKE_BUILD_TYPE=Release \
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+  -DFEATURE_testlib=ON -DFEATURE_widgets=ON \
+  "${flags[@]}" >configure.log 2>&1 || { tail -40 configure.log >&2; exit 1; }
+
+say "building (about 40 minutes on 2 cores; log in $work/build.log)"
+start=$SECONDS
+# One of Ninja's progress lines in every hundred keeps a CI log readable.
+if ! nice cmake --build build --parallel "$(nproc)" 2>&1 | tee build.log |
+  awk '/^\[[0-9]+\/[0-9]+\]/ && ++n % 100 == 0 { print "build-qt-windows: " $1; fflush() }' >&2; then
+  tail -40 build.log >&2
+  exit 1
+fi
+say "built in $((SECONDS - start)) s"
+cmake --install build --prefix "$prefix" >install.log 2>&1 || { tail -20 install.log >&2; exit 1; }
+echo "$version" >"$stamp"
+say "installed into $prefix ($(du -sh "$prefix" | cut -f1))"
+echo "$prefix"
