@@ -2,12 +2,11 @@
 // name Qt hands to the accessibility bridge, before and after the counts
 // are shown.
 
-#include <memory>
-
 #include <QAccessible>
 #include <QTest>
 
 #include "ui/PanelStatusBar.h"
+#include "WindowFixture.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -19,16 +18,12 @@ QString spokenName(QWidget* widget) {
 
 }  // namespace
 
-class AccessibleNamesTest : public QObject {
+class AccessibleNamesTest : public QObject, private WindowFixture {
   Q_OBJECT
 
  private slots:
-  void init() {
-    form = std::make_unique<TForm1>();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-  }
-  void cleanup() { form.reset(); }
+  void init() { openWindow(); }
+  void cleanup() { closeWindow(); }
 
   void names_data() {
     QTest::addColumn<QString>("object");
@@ -58,9 +53,6 @@ class AccessibleNamesTest : public QObject {
     }
     QCOMPARE(spokenName(widget), name);
   }
-
- private:
-  std::unique_ptr<TForm1> form;
 };
 
 QTEST_MAIN(AccessibleNamesTest)

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <exception>
-#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -17,6 +16,7 @@
 #include <QTest>
 
 #include "DialogDriver.h"
+#include "WindowFixture.h"
 #include "engine/EngineError.h"
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
@@ -42,15 +42,14 @@ std::string local(const QString& path) { return QFile::encodeName(path).toStdStr
 
 }  // namespace
 
-class ErrorBoxTest : public QObject {
+class ErrorBoxTest : public QObject, private WindowFixture {
   Q_OBJECT
 
  private slots:
   void init() {
     QVERIFY(dir.isValid());
-    form = std::make_unique<TForm1>();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    openWindow();
+    if (QTest::currentTestFailed()) return;
     shown.clear();
     causes.clear();
     shownParent = nullptr;
@@ -62,7 +61,7 @@ class ErrorBoxTest : public QObject {
   }
   void cleanup() {
     setErrorDisplay({});
-    form.reset();
+    closeWindow();
   }
 
   void fullStopRule_data() {
@@ -260,7 +259,6 @@ class ErrorBoxTest : public QObject {
 
  private:
   QTemporaryDir dir;
-  std::unique_ptr<TForm1> form;
   QStringList shown;
   QStringList causes;
   QWidget* shownParent = nullptr;

@@ -4,8 +4,6 @@
 // save dialog replacing a file without asking; no completion list left
 // behind by a dialog.
 
-#include <memory>
-
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -13,6 +11,7 @@
 #include <QToolButton>
 
 #include "DialogDriver.h"
+#include "WindowFixture.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -21,17 +20,15 @@ QLineEdit* nameField(QWidget* dialog) { return dialog->findChild<QLineEdit*>("fi
 
 }  // namespace
 
-class FileChooserTest : public QObject {
+class FileChooserTest : public QObject, private WindowFixture {
   Q_OBJECT
 
  private slots:
   void init() {
     QVERIFY(dir.isValid());
-    form = std::make_unique<TForm1>();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    openWindow();
   }
-  void cleanup() { form.reset(); }
+  void cleanup() { closeWindow(); }
 
   void dialogs_data() {
     QTest::addColumn<QString>("name");
@@ -172,7 +169,6 @@ class FileChooserTest : public QObject {
   }
 
   QTemporaryDir dir;
-  std::unique_ptr<TForm1> form;
 };
 
 QTEST_MAIN(FileChooserTest)

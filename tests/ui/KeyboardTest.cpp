@@ -4,7 +4,7 @@
 // buttons' tooltips name their keys. (A run started and stopped by keys
 // alone is in the run-control tests.)
 
-#include <memory>
+#include <utility>
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -13,21 +13,16 @@
 #include <QToolButton>
 
 #include "DialogDriver.h"
+#include "WindowFixture.h"
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 
-class KeyboardTest : public QObject {
+class KeyboardTest : public QObject, private WindowFixture {
   Q_OBJECT
 
  private slots:
-  void init() {
-    form = std::make_unique<TForm1>();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-  }
-  void cleanup() { form.reset(); }
+  void init() { openWindow(Shown::Active); }
+  void cleanup() { closeWindow(); }
 
   void keyOpensItsDialog_data() {
     QTest::addColumn<int>("key");
@@ -116,9 +111,6 @@ class KeyboardTest : public QObject {
     QVERIFY2(b->toolTip().contains(b->text()), qPrintable(b->toolTip()));
     for (const QString& k : keys) QVERIFY2(b->toolTip().contains(k), qPrintable(b->toolTip()));
   }
-
- private:
-  std::unique_ptr<TForm1> form;
 };
 
 QTEST_MAIN(KeyboardTest)

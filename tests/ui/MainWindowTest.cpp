@@ -2,8 +2,6 @@
 // grows with the window, the initial state, the focus order, the skin, the
 // pictures and path drops (on the path fields and on the segment editor).
 
-#include <memory>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
@@ -23,6 +21,7 @@
 #include <QUrl>
 
 #include "ui/PanelStatusBar.h"
+#include "WindowFixture.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -54,16 +53,12 @@ double lightness(const QImage& image) {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, private WindowFixture {
   Q_OBJECT
 
  private slots:
-  void init() {
-    form = std::make_unique<TForm1>();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-  }
-  void cleanup() { form.reset(); }
+  void init() { openWindow(); }
+  void cleanup() { closeWindow(); }
 
   void controls_data() {
     QTest::addColumn<QString>("name");
@@ -436,9 +431,6 @@ class MainWindowTest : public QObject {
       QCOMPARE(form->Memo1->toPlainText().remove(inserted), memo);
     }
   }
-
- private:
-  std::unique_ptr<TForm1> form;
 };
 
 QTEST_MAIN(MainWindowTest)
