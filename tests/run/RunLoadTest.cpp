@@ -131,60 +131,81 @@ class RunLoadTest : public QObject, private RunFixture {
     QCOMPARE(errors->texts, QStringList());
   }
 
-  void stopDuringLoad_data() {
+  // 停止 or 软件主页 during a load, or closing the window (no button): the
+  // load ends and nothing is written. After a stop the list being read is
+  // empty, the other as it was, and the next start runs as usual.
+  void interruptDuringLoad_data() {
     QTest::addColumn<int>("held");  // ListKind
     QTest::addColumn<QString>("button");
     QTest::newRow("停止 in the numbers load") << int(ListKind::Numbers) << QStringLiteral("SpeedButton4");
     QTest::newRow("停止 in the segment load") << int(ListKind::Segments) << QStringLiteral("SpeedButton4");
     QTest::newRow("软件主页 in the numbers load") << int(ListKind::Numbers) << QStringLiteral("SpeedButton6");
+    QTest::newRow("closing in the numbers load") << int(ListKind::Numbers) << QString();
+    QTest::newRow("closing in the segment load") << int(ListKind::Segments) << QString();
   }
 
-  void stopDuringLoad() {
+  void interruptDuringLoad() {
     QFETCH(int, held);
     QFETCH(QString, button);
-    auto* stop = form->findChild<QAbstractButton*>(button);
-    QVERIFY(stop != nullptr);
+    const bool closing = button.isEmpty();
+    QAbstractButton* stop = nullptr;
+    QString shown;
+    if (!closing) {
+      stop = form->findChild<QAbstractButton*>(button);
+      QVERIFY(stop != nullptr);
 
-    // A first run fills the lists and the panels.
-    QCOMPARE(run->start(path("first.txt")), QString());
-    QVERIFY(run->waitUntilIdle());
-    const QString shown = panels();
-    QCOMPARE(shown, QStringLiteral("3 3 3"));
+      // A first run fills the lists and the panels; then new files.
+      QCOMPARE(run->start(path("first.txt")), QString());
+      QVERIFY(run->waitUntilIdle());
+      shown = panels();
+      QCOMPARE(shown, QStringLiteral("3 3 3"));
+      QVERIFY(writeBytes(path("numbers.txt"), kNewNumbers));
+      QVERIFY(writeBytes(path("segments.txt"), kNewSegments));
+      form->ProgressBar1->setValue(1);
+    }
 
-    // New files, an output that exists, and a stop while one list loads.
-    QVERIFY(writeBytes(path("numbers.txt"), kNewNumbers));
-    QVERIFY(writeBytes(path("segments.txt"), kNewSegments));
+    // An output that exists, and one list's load held.
     const QString output = path("out.txt");
     QVERIFY(writeBytes(output, kOutput));
     const QStringList files = QDir(dir->path()).entryList(QDir::Files, QDir::Name);
     auto gate = std::make_shared<LoadGate>();
     gate->held = static_cast<ListKind>(held);
     form->setBeforeLoad(LoadGate::hook(gate));
-    form->ProgressBar1->setValue(1);
     QCOMPARE(run->click(output), QString());
     QVERIFY(QTest::qWaitFor([&] { return gate->entered.load(); }, 30000));
-    QTest::mouseClick(stop, Qt::LeftButton);
-    QVERIFY(run->waitForLoads());
 
-    // Idle again; the list being read is empty, the other as it was then;
-    // nothing written, nothing shown.
-    QVERIFY(!run->running());
-    QVERIFY(!form->Timer1->isActive());
-    QVERIFY(form->SpeedButton1->isEnabled());
-    QCOMPARE(form->ProgressBar1->value(), 1);
-    QCOMPARE(form->ProgressBar1->maximum(), 3);
-    QCOMPARE(panels(), shown);
-    if (gate->held == ListKind::Numbers) {
-      QCOMPARE(form->NumberList->count(), 0);
-      QCOMPARE(form->SegmentList->count(), 3);
+    if (closing) {
+      // Closing destroys the window, which must first end the load.
+      form->close();
+      run.reset();
+      form.reset();
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
     } else {
-      QCOMPARE(form->NumberList->count(), 4);
-      QCOMPARE(form->SegmentList->count(), 0);
+      QTest::mouseClick(stop, Qt::LeftButton);
+      QVERIFY(run->waitForLoads());
+
+      // Idle again; the list being read is empty, the other as it was then;
+      // nothing shown.
+      QVERIFY(!run->running());
+      QVERIFY(!form->Timer1->isActive());
+      QVERIFY(form->SpeedButton1->isEnabled());
+      QCOMPARE(form->ProgressBar1->value(), 1);
+      QCOMPARE(form->ProgressBar1->maximum(), 3);
+      QCOMPARE(panels(), shown);
+      if (gate->held == ListKind::Numbers) {
+        QCOMPARE(form->NumberList->count(), 0);
+        QCOMPARE(form->SegmentList->count(), 3);
+      } else {
+        QCOMPARE(form->NumberList->count(), 4);
+        QCOMPARE(form->SegmentList->count(), 0);
+      }
     }
+    QVERIFY2(!gate->timedOut.load(), "the load was not cancelled");
     QCOMPARE(readBytes(output), kOutput);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files, QDir::Name), files);
-    QVERIFY(!gate->timedOut.load());
     QCOMPARE(errors->texts, QStringList());
+    if (closing) return;
 
     // The next start runs as usual.
     form->setBeforeLoad({});
@@ -192,36 +213,6 @@ class RunLoadTest : public QObject, private RunFixture {
     QVERIFY(run->waitUntilIdle());
     QCOMPARE(readBytes(output), QByteArray("15012340001\r\n13815030002\r\n18612340003\r\n"));
     QCOMPARE(panels(), QStringLiteral("4 4 3"));
-    QCOMPARE(errors->texts, QStringList());
-  }
-
-  void closeDuringLoad_data() {
-    QTest::addColumn<int>("held");  // ListKind
-    QTest::newRow("in the numbers load") << int(ListKind::Numbers);
-    QTest::newRow("in the segment load") << int(ListKind::Segments);
-  }
-
-  void closeDuringLoad() {
-    QFETCH(int, held);
-
-    const QString output = path("out.txt");
-    QVERIFY(writeBytes(output, kOutput));
-    const QStringList files = QDir(dir->path()).entryList(QDir::Files, QDir::Name);
-    auto gate = std::make_shared<LoadGate>();
-    gate->held = static_cast<ListKind>(held);
-    form->setBeforeLoad(LoadGate::hook(gate));
-    QCOMPARE(run->click(output), QString());
-    QVERIFY(QTest::qWaitFor([&] { return gate->entered.load(); }, 30000));
-
-    // Closing destroys the window, which must first end the load.
-    form->close();
-    run.reset();
-    form.reset();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    QVERIFY2(!gate->timedOut.load(), "closing did not cancel the load");
-    QCOMPARE(readBytes(output), kOutput);
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files, QDir::Name), files);
     QCOMPARE(errors->texts, QStringList());
   }
 
