@@ -14,27 +14,14 @@ set -euo pipefail
 dir=${1:?usage: bench/big-run.sh DATA_DIR [TIMES] [RUNS]}
 times=${2:-10}
 runs=${3:-3}
-here=$(cd "$(dirname "$0")/.." && pwd)
-bench=${TARVEX_BENCH:-$here/build/bench/tarvex-bench}
+source "$(dirname "$0")/measure.sh"
 big="$dir/numbers-big.txt"
-out=$(mktemp -d)
 trap 'rm -rf "$out" "$big"' EXIT
 
 : >"$big"
 for ((i = 0; i < times; i++)); do cat "$dir/numbers.txt" >>"$big"; done
 size=$(stat -c %s "$big")
 cat "$big" >/dev/null  # warm the page cache
-
-declare -A secs peak
-measure() {
-  local name=$1
-  shift
-  /usr/bin/time -f '%e %M' -o "$out/time" "$@" >/dev/null 2>"$out/err" || { cat "$out/err" >&2; exit 1; }
-  read -r s m <"$out/time"
-  secs[$name]+="$s "
-  peak[$name]+="$m "
-}
-median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 for ((r = 0; r < runs; r++)); do
   measure wc wc -l "$big"

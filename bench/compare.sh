@@ -13,10 +13,7 @@
 set -euo pipefail
 dir=${1:?usage: bench/compare.sh DATA_DIR [RUNS]}
 runs=${2:-5}
-here=$(cd "$(dirname "$0")/.." && pwd)
-bench=${TARVEX_BENCH:-$here/build/bench/tarvex-bench}
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+source "$(dirname "$0")/measure.sh"
 numbers="$dir/numbers.txt"
 segments="$dir/segments.txt"
 letters="$out/segments-letter.txt"
@@ -24,18 +21,6 @@ letters="$out/segments-letter.txt"
 
 # Trims blanks and CR as the tool does; compares the first 7 bytes.
 join_awk='NR==FNR{sub(/\r$/,"");s[$0];next}{n=$0;sub(/^[ \t\r]+/,"",n);sub(/[ \t\r]+$/,"",n);if(substr(n,1,7) in s)print n}'
-
-# Appends "seconds peak_kb" of one run of the command to the named series.
-declare -A secs peak
-measure() {
-  local name=$1
-  shift
-  /usr/bin/time -f '%e %M' -o "$out/time" "$@" >/dev/null 2>"$out/err" || { cat "$out/err" >&2; exit 1; }
-  read -r s m <"$out/time"
-  secs[$name]+="$s "
-  peak[$name]+="$m "
-}
-median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 cat "$numbers" >/dev/null  # warm the page cache
 for ((r = 0; r < runs; r++)); do
