@@ -27,8 +27,17 @@ for ((r = 0; r < runs; r++)); do
   measure cat cat "$numbers"
   measure dd dd if="$numbers" of=/dev/null bs=1M
   measure wc wc -l "$numbers"
-  measure tarvex "$bench" "$numbers" "$segments" "$out/tarvex.txt"
-  measure letter "$bench" "$numbers" "$letters" "$out/letter.txt"
+  # On this VM a run that follows another finds the memory that one just
+  # freed already backed by the host and fills its big buffer faster; a fixed
+  # order would bias letter/digits, so the two tarvex runs swap places every
+  # other round.
+  if ((r % 2 == 0)); then
+    measure tarvex "$bench" "$numbers" "$segments" "$out/tarvex.txt"
+    measure letter "$bench" "$numbers" "$letters" "$out/letter.txt"
+  else
+    measure letter "$bench" "$numbers" "$letters" "$out/letter.txt"
+    measure tarvex "$bench" "$numbers" "$segments" "$out/tarvex.txt"
+  fi
   measure mawk mawk "$join_awk" "$segments" "$numbers"
 done
 
