@@ -88,6 +88,6 @@ say "built in $((SECONDS - start)) s"
 cmake --install build --prefix "$prefix" >install.log 2>&1 || { tail -20 install.log >&2; exit 1; }
 echo "$version" >"$stamp"
 # The sources and objects (over 2 GB) are not needed once Qt is installed.
-cd "$cache" && rm -rf "$work"
+cd / && rm -rf "$work"
 say "installed into $prefix ($(du -sh "$prefix" | cut -f1))"
 echo "$prefix"
