@@ -25,6 +25,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "engine/EngineError.h"
 #include "engine/ListFile.h"
@@ -324,7 +325,7 @@ void writeDirectly(Descriptor& fd, const char* data, std::size_t size) {
 
 FileBytes readWholeFile(const std::string& path, std::size_t spare,
                         const std::atomic<bool>* cancel,
-                        const std::function<void()>& beforeReading) {
+                        const std::function<void(std::string_view)>& beforeReading) {
   const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
   if (cancelled()) throw EngineError::cancelled();
   // Without O_NONBLOCK, opening a FIFO waits for a writer.
@@ -341,7 +342,15 @@ FileBytes readWholeFile(const std::string& path, std::size_t spare,
   if (size + spare > memoryCeiling() || size > std::numeric_limits<std::size_t>::max() / 2) {
     throw EngineError::outOfMemory().because(Cause::OutOfMemory, ENOMEM);
   }
-  if (beforeReading) beforeReading();
+  if (beforeReading) {
+    // pread leaves the file offset at the start for the read below.
+    char head[kHeadSize];
+    ssize_t n;
+    do n = ::pread(fd.get(), head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) throw openFailure(path, errno);
+    beforeReading(std::string_view(head, static_cast<std::size_t>(n)));
+  }
 
   // A file that grows while it is read (or reports no size, as some system
   // files do) grows the buffer as it goes.
