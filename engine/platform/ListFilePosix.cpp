@@ -29,8 +29,11 @@
 
 #include "engine/EngineError.h"
 #include "engine/ListFile.h"
+#include "engine/platform/SaveHook.h"
 
 namespace tarvex {
+
+std::function<void()> platform::beforeReplacingTarget;
 
 namespace {
 
@@ -424,6 +427,9 @@ void writeWholeFile(const std::string& path, const char* data, std::size_t size)
   }
   if (const int error = writeAll(temporary.fd(), data, size)) throw writeFailure(error);
   if (::fsync(temporary.fd()) != 0 && errno != EINVAL) throw writeFailure(errno);
+  if (platform::beforeReplacingTarget) platform::beforeReplacingTarget();
+  // Fails when the folder went away meanwhile (its files with it), so a
+  // result that has nowhere to go is never reported as saved.
   if (const int error = temporary.closeAndReplaceTarget()) throw writeFailure(error);
   // Makes the rename itself last; the content is already in place, so a
   // folder that cannot be flushed is no failure of the save.

@@ -18,9 +18,12 @@
 #include <string_view>
 
 #include "engine/EngineError.h"
+#include "engine/platform/SaveHook.h"
 #include "engine/platform/WindowsText.h"
 
 namespace tarvex {
+
+std::function<void()> platform::beforeReplacingTarget;
 
 namespace {
 
@@ -214,14 +217,16 @@ void writeWholeFile(const std::string& path, const char* data, std::size_t size)
   }
 
   held.close();
+  if (platform::beforeReplacingTarget) platform::beforeReplacingTarget();
   // ReplaceFileW keeps the target's attributes and security; a new target
-  // is simply moved into place.
+  // is simply moved into place. Failing here (the folder went away, someone
+  // opened the target meanwhile) comes after the first byte was written.
   const bool replaced =
       targetExists
           ? ::ReplaceFileW(target.c_str(), temporary.path().c_str(), nullptr,
                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
           : ::MoveFileExW(temporary.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-  if (!replaced) throw lastError([&] { return EngineError::cannotCreate(path); });
+  if (!replaced) throw lastError([&] { return EngineError::streamWrite(); });
   temporary.placed();
 }
 
