@@ -91,8 +91,10 @@ test-asan: deps
 TSAN_TEST_DIRS := tests/engine tests/cli fuzz
 TSAN_QT_TEST_DIRS := tests/run tests/ui
 
+# The window starts many times slower under ThreadSanitizer; the smoke test
+# waits longer for it there.
 test-tsan: deps
-	$(call san_configure,build-tsan,$(TSAN_FLAGS))
+	$(call san_configure,build-tsan,$(TSAN_FLAGS)) -DTARVEX_SMOKE_WAIT_FACTOR=6
 	$(SAN_ENV) cmake --build build-tsan -j $(JOBS)
 	@for d in $(TSAN_TEST_DIRS) $(TSAN_QT_TEST_DIRS); do \
 		if [ ! -d build-tsan/$$d ]; then echo "test-tsan: no $$d"; continue; fi; \

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "engine/EngineError.h"
 #include "engine/ListFile.h"
@@ -12,16 +13,28 @@ namespace tarvex {
 SplitFile readListFile(const std::string& path, std::int64_t maxLines,
                        const std::atomic<bool>* cancel,
                        const std::function<void()>& beforeReading) {
+  // Lines are bytes, but a mark from a Windows editor is not: a UTF-8 mark
+  // would glue itself to the first entry, and UTF-16 text would split into
+  // entries no filter can match. UTF-16 text is refused from its first
+  // bytes, before the caller lets go of its old list.
+  const auto utf16Refused = [&path] {
+    return EngineError::cannotOpen(path).because(EngineError::Cause::Utf16Text);
+  };
+  const auto refuseUtf16ThenRelease = [&](std::string_view head) {
+    if (LineSplitter::byteOrderMark(head.data(), head.size()) == LineSplitter::ByteOrderMark::Utf16) {
+      throw utf16Refused();
+    }
+    if (beforeReading) beforeReading();
+  };
   try {
-    FileBytes bytes = readWholeFile(path, LineSplitter::kSpare, cancel, beforeReading);
+    FileBytes bytes = readWholeFile(path, LineSplitter::kSpare, cancel, refuseUtf16ThenRelease);
     char* text = bytes.data.data();
-    // Lines are bytes, but a mark from a Windows editor is not: a UTF-8 mark
-    // would glue itself to the first entry, and UTF-16 text would split into
-    // entries no filter can match. Moving the text down over a UTF-8 mark
-    // costs one copy in a rare case and keeps every line at its plain offset.
+    // Moving the text down over a UTF-8 mark costs one copy in a rare case
+    // and keeps every line at its plain offset.
     switch (LineSplitter::byteOrderMark(text, bytes.size)) {
       case LineSplitter::ByteOrderMark::Utf16:
-        throw EngineError::cannotOpen(path).because(EngineError::Cause::Utf16Text);
+        // Rewritten as UTF-16 after its first bytes were looked at.
+        throw utf16Refused();
       case LineSplitter::ByteOrderMark::Utf8:
         bytes.size -= LineSplitter::kUtf8MarkSize;
         std::memmove(text, text + LineSplitter::kUtf8MarkSize, bytes.size);

@@ -25,12 +25,11 @@ class LineList {
   // Replaces the content with the file's lines; a UTF-8 byte-order mark at
   // the very start is no part of the first line. An error before the file's
   // bytes are read (EngineError "Cannot open file %s": missing, held, not a
-  // regular file; "Out of memory": bigger than memory could ever hold) keeps
-  // the list as it was. Once the file is open and fits, the old content is
-  // released before the new is read, so the two never need memory at once:
-  // an error after that (too many lines, "Out of memory", a read error,
-  // "Cannot open file %s" with cause Utf16Text for UTF-16 text with its
-  // mark) leaves the list empty.
+  // regular file, or cause Utf16Text for UTF-16 text with its mark; "Out of
+  // memory": bigger than memory could ever hold) keeps the list as it was.
+  // Once the file is open and fits, the old content is released before the
+  // new is read, so the two never need memory at once: an error after that
+  // (too many lines, "Out of memory", a read error) leaves the list empty.
   // maxLines is there so the count guard can be tested without a huge file.
   // A true `cancel` gives up the load (EngineError kind Cancelled).
   void load(const std::string& path, std::int64_t maxLines = kMaxLines,

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/HugeBuffer.h"
 
@@ -40,11 +41,14 @@ constexpr std::size_t kReadChunk = std::size_t{32} << 20;
 // denied) and "Out of memory" when its content cannot be held. When `cancel`
 // is given and becomes true, the read gives up between two chunks with
 // EngineError kind Cancelled. `beforeReading`, when given, is called once the
-// file is open, locked and known to fit, just before its bytes are read: the
-// moment a caller lets go of what the new content replaces.
+// file is open, locked and known to fit, just before its bytes are read, with
+// the file's first bytes (kHeadSize, fewer in a shorter file): the moment a
+// caller can still refuse the file by throwing, with everything it holds
+// intact, and otherwise lets go of what the new content replaces.
+constexpr std::size_t kHeadSize = 4;
 FileBytes readWholeFile(const std::string& path, std::size_t spare,
                         const std::atomic<bool>* cancel = nullptr,
-                        const std::function<void()>& beforeReading = {});
+                        const std::function<void(std::string_view head)>& beforeReading = {});
 
 // Replaces the file's content with the bytes (see above). Throws "Cannot
 // create file %s" for anything that fails before the first byte is written

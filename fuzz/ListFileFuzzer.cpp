@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       list.load(path);
     } catch (const EngineError& e) {
       FUZZ_CHECK(!fileLines && e.cause() == EngineError::Cause::Utf16Text);
-      FUZZ_CHECK(list.count() == 0);  // refused after the old content was let go
+      FUZZ_CHECK(list.count() == 1 && list.entry(0) == "kept");  // refused before it was let go
       return 0;
     }
     FUZZ_CHECK(fileLines.has_value());

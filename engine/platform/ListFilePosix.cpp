@@ -25,11 +25,15 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "engine/EngineError.h"
 #include "engine/ListFile.h"
+#include "engine/platform/SaveHook.h"
 
 namespace tarvex {
+
+std::function<void()> platform::beforeReplacingTarget;
 
 namespace {
 
@@ -324,7 +328,7 @@ void writeDirectly(Descriptor& fd, const char* data, std::size_t size) {
 
 FileBytes readWholeFile(const std::string& path, std::size_t spare,
                         const std::atomic<bool>* cancel,
-                        const std::function<void()>& beforeReading) {
+                        const std::function<void(std::string_view)>& beforeReading) {
   const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
   if (cancelled()) throw EngineError::cancelled();
   // Without O_NONBLOCK, opening a FIFO waits for a writer.
@@ -341,7 +345,15 @@ FileBytes readWholeFile(const std::string& path, std::size_t spare,
   if (size + spare > memoryCeiling() || size > std::numeric_limits<std::size_t>::max() / 2) {
     throw EngineError::outOfMemory().because(Cause::OutOfMemory, ENOMEM);
   }
-  if (beforeReading) beforeReading();
+  if (beforeReading) {
+    // pread leaves the file offset at the start for the read below.
+    char head[kHeadSize];
+    ssize_t n;
+    do n = ::pread(fd.get(), head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) throw openFailure(path, errno);
+    beforeReading(std::string_view(head, static_cast<std::size_t>(n)));
+  }
 
   // A file that grows while it is read (or reports no size, as some system
   // files do) grows the buffer as it goes.
@@ -415,6 +427,9 @@ void writeWholeFile(const std::string& path, const char* data, std::size_t size)
   }
   if (const int error = writeAll(temporary.fd(), data, size)) throw writeFailure(error);
   if (::fsync(temporary.fd()) != 0 && errno != EINVAL) throw writeFailure(errno);
+  if (platform::beforeReplacingTarget) platform::beforeReplacingTarget();
+  // Fails when the folder went away meanwhile (its files with it), so a
+  // result that has nowhere to go is never reported as saved.
   if (const int error = temporary.closeAndReplaceTarget()) throw writeFailure(error);
   // Makes the rename itself last; the content is already in place, so a
   // folder that cannot be flushed is no failure of the save.

@@ -15,11 +15,15 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "engine/EngineError.h"
+#include "engine/platform/SaveHook.h"
 #include "engine/platform/WindowsText.h"
 
 namespace tarvex {
+
+std::function<void()> platform::beforeReplacingTarget;
 
 namespace {
 
@@ -114,7 +118,7 @@ class TemporaryFile {
 
 FileBytes readWholeFile(const std::string& path, std::size_t spare,
                         const std::atomic<bool>* cancel,
-                        const std::function<void()>& beforeReading) {
+                        const std::function<void(std::string_view)>& beforeReading) {
   constexpr DWORD kChunk = static_cast<DWORD>(kReadChunk);
   const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
   if (cancelled()) throw EngineError::cancelled();
@@ -133,7 +137,19 @@ FileBytes readWholeFile(const std::string& path, std::size_t spare,
   if (static_cast<std::uint64_t>(size.QuadPart) > std::numeric_limits<std::size_t>::max() / 2) {
     throw EngineError::outOfMemory().because(EngineError::Cause::OutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
   }
-  if (beforeReading) beforeReading();
+  if (beforeReading) {
+    // Read, then back to the start for the read below.
+    char head[kHeadSize];
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), head, sizeof head, &got, nullptr)) {
+      throw lastError([&] { return EngineError::cannotOpen(path); });
+    }
+    const LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN)) {
+      throw lastError([&] { return EngineError::cannotOpen(path); });
+    }
+    beforeReading(std::string_view(head, got));
+  }
 
   FileBytes bytes;
   std::size_t capacity = static_cast<std::size_t>(size.QuadPart);
@@ -201,14 +217,16 @@ void writeWholeFile(const std::string& path, const char* data, std::size_t size)
   }
 
   held.close();
+  if (platform::beforeReplacingTarget) platform::beforeReplacingTarget();
   // ReplaceFileW keeps the target's attributes and security; a new target
-  // is simply moved into place.
+  // is simply moved into place. Failing here (the folder went away, someone
+  // opened the target meanwhile) comes after the first byte was written.
   const bool replaced =
       targetExists
           ? ::ReplaceFileW(target.c_str(), temporary.path().c_str(), nullptr,
                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
           : ::MoveFileExW(temporary.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-  if (!replaced) throw lastError([&] { return EngineError::cannotCreate(path); });
+  if (!replaced) throw lastError([&] { return EngineError::streamWrite(); });
   temporary.placed();
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "EngineProbes.h"
@@ -111,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
 // How a list file starts: files saved by Windows editors carry a byte-order
 // mark. A UTF-8 mark at the very start is no part of the first entry; UTF-16
 // text (mark in either order) is refused as "Cannot open file" with its own
-// cause; a mark anywhere else is bytes. Both
-// lists load through the same reader, so each case goes through both.
+// cause, and the list keeps what it held; a mark anywhere else is bytes.
+// Both lists load through the same reader, so each case goes through both.
 struct FileStartCase {
   const char* name;
   std::string bytes;
@@ -147,8 +148,8 @@ TEST_P(ListFileStarts, LoadAsTheTableSays) {
       EXPECT_EQ(e.cause(), EngineError::Cause::Utf16Text);
     }
   }
-  // A refusal comes after the old content was let go (see LineList::load).
-  const Lines expectedLines = c.expected.value_or(Lines{});
+  // A refusal comes before the old content is let go.
+  const Lines expectedLines = c.expected.value_or(Lines{"1301234"});
   EXPECT_EQ(visibleLines(linesOf(list)), visibleLines(expectedLines));
   ASSERT_EQ(set.count(), static_cast<std::int32_t>(expectedLines.size()));
   for (const std::string& line : expectedLines) EXPECT_TRUE(set.contains(line)) << visible(line);
@@ -328,7 +329,7 @@ TEST_F(LineListFile, CancelledLoadKeepsOrEmptiesTheList) {
     int released = 0;
     EngineError::Kind kind = EngineError::Kind::Other;
     try {
-      (void)readWholeFile(file, 1, &cancel, [&] {
+      (void)readWholeFile(file, 1, &cancel, [&](std::string_view) {
         ++released;
         cancel = true;
       });

@@ -1,7 +1,7 @@
 // List file writing: exact bytes of a save, what a save replaces (bits,
-// links, devices, FIFOs) and a save killed halfway; a load beside a reader's
-// lock, the line-count guard, and the existence test. The refused loads and
-// saves are tables in BadInputTest.cpp.
+// links, devices, FIFOs), a save whose folder goes away and a save killed
+// halfway; a load beside a reader's lock, the line-count guard, and the
+// existence test. The refused loads and saves are tables in BadInputTest.cpp.
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -27,6 +27,7 @@
 #include "engine/LineList.h"
 #include "engine/ListFile.h"
 #include "engine/SegmentSet.h"
+#include "engine/platform/SaveHook.h"
 #include "tests/support/HeldLock.h"
 
 namespace tarvex::test {
@@ -89,6 +90,25 @@ TEST_F(ListFile, LoadOfAFileHeldByAReaderSucceeds) {
 }
 
 // --- replacing the target --------------------------------------------------------
+
+// Another program removes the output's folder while the result is written:
+// the save fails (it never reports a file that is not there) and brings
+// neither the folder nor a file back.
+TEST_F(ListFile, SaveWhoseFolderIsRemovedMeanwhileFails) {
+  for (const bool targetExisted : {false, true}) {
+    SCOPED_TRACE(targetExisted ? "over an existing file" : "a new file");
+    const std::string folder = path("going");
+    std::filesystem::create_directory(pathOf(folder));
+    const std::string target = folder + "/out.txt";
+    if (targetExisted) writeFile("going/out.txt", "earlier\r\n");
+    platform::beforeReplacingTarget = [&] { std::filesystem::remove_all(pathOf(folder)); };
+    const std::string error = errorAndCauseOf([&] { keptOf({"13815030001"}).save(target); });
+    platform::beforeReplacingTarget = nullptr;
+    EXPECT_EQ(error, "Stream write error [NotFound]");
+    EXPECT_FALSE(std::filesystem::exists(pathOf(folder)));
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+  }
+}
 
 // Permission bits, links, FIFOs, devices and killing a child are POSIX's;
 // the Windows build leaves these tests out.

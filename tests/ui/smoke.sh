@@ -4,6 +4,9 @@
 # program icon, saves a screenshot into the output folder, asks the window
 # to close and requires the program to end by itself with exit code 0.
 # TARVEX may be the build's program or an installed one.
+# SMOKE_WAIT_FACTOR (a whole number, default 1) stretches every wait for a
+# program that starts slowly, as a ThreadSanitizer build on a busy machine
+# does; the waits only bound how long a failure takes to show.
 # Usage: smoke.sh TARVEX CLOSE-X11-WINDOW OUTPUT-DIR
 set -eu
 tarvex=$1
@@ -11,6 +14,9 @@ close_window=$2
 outdir=$3
 
 fail() { echo "smoke: $*" >&2; exit 1; }
+
+factor=${SMOKE_WAIT_FACTOR:-1}
+case $factor in '' | *[!0-9]* | 0) fail "SMOKE_WAIT_FACTOR must be a whole number above 0" ;; esac
 
 # A free display number: no lock file and no socket.
 n=91
@@ -34,7 +40,7 @@ xvfb_pid=$!
 i=0
 until xdpyinfo >/dev/null 2>&1; do
   i=$((i + 1))
-  [ "$i" -lt 100 ] || fail "Xvfb did not start on $DISPLAY"
+  [ "$i" -lt $((100 * factor)) ] || fail "Xvfb did not start on $DISPLAY"
   kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb exited (see $outdir/smoke-xvfb.log)"
   sleep 0.1
 done
@@ -44,8 +50,8 @@ app_pid=$!
 
 # Qt also keeps unmapped helper windows named after the program; the main
 # window is the one whose title is the caption.
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^『Tarvex』V2\.0$' | head -n 1) ||
-  fail "no window titled 『Tarvex』V2.0 appeared"
+window=$(timeout $((20 * factor)) xdotool search --sync --onlyvisible --name '^『Tarvex』V2\.0$' | head -n 1) ||
+  fail "no window titled 『Tarvex』V2.0 appeared within $((20 * factor)) s"
 [ -n "$window" ] || fail "no window titled 『Tarvex』V2.0 appeared"
 
 # No window manager runs, so there is no frame: the size is the client area
@@ -66,7 +72,7 @@ import -window root "$outdir/tarvex-smoke.png" || fail "screenshot failed"
 i=0
 while kill -0 "$app_pid" 2>/dev/null; do
   i=$((i + 1))
-  [ "$i" -lt 100 ] || fail "tarvex did not end within 10 s of the close request"
+  [ "$i" -lt $((100 * factor)) ] || fail "tarvex did not end within $((10 * factor)) s of the close request"
   sleep 0.1
 done
 status=0
