@@ -1,6 +1,7 @@
 // The window as it opens: every control's name, class, text and place, what
 // grows with the window, the initial state, the focus order, the skin, the
-// pictures and path drops (on the path fields and on the segment editor).
+// pictures, the program icon and path drops (on the path fields and on the
+// segment editor).
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,6 +23,7 @@
 
 #include "ui/PanelStatusBar.h"
 #include "WindowFixture.h"
+#include "ui/ProgramIcon.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -351,6 +353,22 @@ class MainWindowTest : public QObject, private WindowFixture {
     QVERIFY(disabled != hover && disabled != idle);
     // A high-DPI screen gets a sharp picture, not a scaled-up 16 x 16 one.
     QCOMPARE(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+  }
+
+  // The program icon in every size a desktop asks for, drawn sharp or scaled
+  // down, from SVG or from the PNG copies a Windows build carries.
+  void programIconSizes_data() {
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 20, 24, 32, 48, 64, 128}) QTest::addRow("%d", size) << size;
+  }
+
+  void programIconSizes() {
+    QFETCH(int, size);
+    const QImage picture = tarvex::ui::drawnPicture(QStringLiteral("tarvex"), size);
+    QCOMPARE(picture.size(), QSize(size, size));
+    QVERIFY(lightness(picture) > 0);  // something drawn, not a blank square
+    QCOMPARE(form->windowIcon().pixmap(QSize(size, size), 1.0).size(), QSize(size, size));
+    QVERIFY(tarvex::ui::drawnPicture(QStringLiteral("no-such-picture"), size).isNull());
   }
 
   void dropLocalFile_data() {
