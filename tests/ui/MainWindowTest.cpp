@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -22,8 +23,8 @@
 #include <QUrl>
 
 #include "ui/PanelStatusBar.h"
-#include "WindowFixture.h"
 #include "ui/ProgramIcon.h"
+#include "WindowFixture.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -377,11 +378,12 @@ class MainWindowTest : public QObject, private WindowFixture {
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("after");
     const QString path = QStringLiteral("/tmp/号码 数据/numbers 1.txt");
-    QTest::newRow("into an empty field") << QList<QUrl>{QUrl::fromLocalFile(path)} << "" << true << path;
+    const QString shown = QDir::toNativeSeparators(path);  // as the system writes paths
+    QTest::newRow("into an empty field") << QList<QUrl>{QUrl::fromLocalFile(path)} << "" << true << shown;
     QTest::newRow("replaces what was typed")
-        << QList<QUrl>{QUrl::fromLocalFile(path)} << "/old/path.txt" << true << path;
+        << QList<QUrl>{QUrl::fromLocalFile(path)} << "/old/path.txt" << true << shown;
     QTest::newRow("first of several files")
-        << QList<QUrl>{QUrl::fromLocalFile(path), QUrl::fromLocalFile("/tmp/b.txt")} << "" << true << path;
+        << QList<QUrl>{QUrl::fromLocalFile(path), QUrl::fromLocalFile("/tmp/b.txt")} << "" << true << shown;
     QTest::newRow("a web address is no path")
         << QList<QUrl>{QUrl("http://example.com/a.txt")} << "kept" << false << "kept";
   }
@@ -415,9 +417,10 @@ class MainWindowTest : public QObject, private WindowFixture {
     QTest::addColumn<QString>("edit2");
     QTest::addColumn<QString>("inserted");  // "" when the editor must stay as it was
     const QString path = QStringLiteral("/tmp/号码段 1/seg1.txt");
-    QTest::newRow("a local file") << QList<QUrl>{QUrl::fromLocalFile(path)} << QString() << path << QString();
+    const QString shown = QDir::toNativeSeparators(path);
+    QTest::newRow("a local file") << QList<QUrl>{QUrl::fromLocalFile(path)} << QString() << shown << QString();
     QTest::newRow("a file from a manager that adds its path as text")
-        << QList<QUrl>{QUrl::fromLocalFile(path)} << path << path << QString();
+        << QList<QUrl>{QUrl::fromLocalFile(path)} << path << shown << QString();
     QTest::newRow("plain text") << QList<QUrl>() << QStringLiteral("1370000") << QStringLiteral("before")
                                 << QStringLiteral("1370000");
   }
