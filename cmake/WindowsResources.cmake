@@ -5,7 +5,8 @@ find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(ICOTOOL icotool REQUIRED)
 
 # tarvex_windows_resources(TARGET DESCRIPTION): icon and version resource for
-# TARGET, an executable made in the calling folder.
+# TARGET, an executable made in the calling folder. The icon's path is left
+# in TARGET's TARVEX_ICON property.
 function(tarvex_windows_resources target description)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources)
   set(icon ${dir}/tarvex.ico)
@@ -34,4 +35,6 @@ function(tarvex_windows_resources target description)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/program.rc.in ${dir}/${target}.rc @ONLY)
   target_sources(${target} PRIVATE ${dir}/${target}.rc ${icon})
   set_source_files_properties(${dir}/${target}.rc PROPERTIES OBJECT_DEPENDS ${icon})
+  # The installer shows the same icon.
+  set_target_properties(${target} PROPERTIES TARVEX_ICON ${icon})
 endfunction()
