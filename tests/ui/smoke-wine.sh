@@ -62,10 +62,12 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
 done
 
 # The Wine folder is made once and kept between runs (the first start
-# takes a while).
+# takes a while). Made on this display, and left to settle: a Wine desktop
+# started without the display would keep the window off the screen.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  "$wine_run" wineboot --init >"$outdir/smoke-wine-boot.log" 2>&1 || fail "wineboot failed"
+  "$wine_run" --display wineboot --init >"$outdir/smoke-wine-boot.log" 2>&1 || fail "wineboot failed"
 fi
+/usr/lib/wine/wineserver -w
 
 # The lists, in a folder with a Chinese name and a space, under Chinese names.
 data="$outdir/smoke-wine-data/号码 数据"
