@@ -44,20 +44,35 @@ test-package:
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD)
 
-# Windows: tarvex-cli.exe and the engine and command-line tests, cross-built
-# with mingw-w64 and run under Wine (a Wine folder of its own in the build
-# folder). WINDOWS_QT, the prefix of a Qt built for Windows, adds the window.
+# Windows: the window tarvex.exe, tarvex-cli.exe, their tests and the MSI,
+# cross-built with mingw-w64 against a static Qt for Windows and run under
+# Wine (a Wine folder of its own in the build folder). That Qt is built from
+# Debian's sources by scripts/build-qt-windows.sh into ~/.cache/tarvex the
+# first time (about 40 minutes), and taken from there afterwards; WINDOWS_QT
+# names another prefix with such a Qt instead.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_QT ?=
-WINDOWS_UI := $(if $(WINDOWS_QT),-DTARVEX_WITH_UI=ON -DCMAKE_PREFIX_PATH=$(WINDOWS_QT),-DTARVEX_WITH_UI=OFF)
 WINE := WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wine
 
 windows-deps:
 	./scripts/install-deps.sh windows
 
 windows: windows-deps
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
-		-DCMAKE_BUILD_TYPE=Release -DTARVEX_WITH_BENCH=OFF $(WINDOWS_UI) $(CMAKE_FLAGS)
+	@qt="$(WINDOWS_QT)"; \
+	if [ -z "$$qt" ]; then \
+		qt=$$(./scripts/build-qt-windows.sh) || exit 1; qt=$$(printf '%s\n' "$$qt" | tail -n 1); \
+	fi; \
+	toolchain=$$qt/lib/cmake/Qt6/qt.toolchain.cmake; \
+	[ -f "$$toolchain" ] || { echo "windows: no Qt for Windows in $$qt"; exit 1; }; \
+	if [ -f $(WINDOWS_BUILD)/CMakeCache.txt ] && \
+	   ! grep -qx "CMAKE_TOOLCHAIN_FILE:[A-Z]*=$$toolchain" $(WINDOWS_BUILD)/CMakeCache.txt; then \
+		echo "windows: $(WINDOWS_BUILD) was configured with another toolchain; configuring afresh"; \
+		rm -rf $(WINDOWS_BUILD)/CMakeCache.txt $(WINDOWS_BUILD)/CMakeFiles; \
+	fi; \
+	set -x; \
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$$toolchain \
+		-DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DTARVEX_WITH_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 test-windows: windows

@@ -6,9 +6,11 @@
 #   scripts/build-qt-windows.sh [PREFIX]
 #
 # PREFIX defaults to $TARVEX_QT_CACHE or ~/.cache/tarvex/qt6-mingw-<version>.
-# A prefix that already holds a finished build of the same version is used
-# as it is: the stamp file is written only after a whole install. Qt's host
-# tools (moc, rcc, uic) come from the installed Linux Qt of the same version.
+# A prefix that already holds a finished build of the same version and
+# options is used as it is: the stamp file is written only after a whole
+# install; a build with other options is replaced once the new one is
+# built. Qt's host tools (moc, rcc, uic) come from the installed Linux Qt
+# of the same version.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -20,7 +22,19 @@ prefix=${1:-$cache/qt6-mingw-$upstream}
 stamp=$prefix/.tarvex-qt-finished
 say() { echo "build-qt-windows: $*" >&2; }
 
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
+# Qt 6.4's Windows plugin calls the OpenGL check in isSoftwareGl() with only
+# dynamicgl guarding it, so opengl and dynamicgl go off together. Debian's
+# sources lack the tablet header wintab.h, hence tabletevent off. Qt builds
+# its DirectWrite font pieces only with direct2d, yet the Windows plugin
+# refers to them whenever directwrite3 is on: with direct2d off, the
+# directwrite features go off too, or no program links.
+off=(sql network opengl dynamicgl dbus printsupport concurrent xml icu
+  tabletevent direct2d directwrite directwrite3 vulkan jpeg gif)
+# The stamp names the version and the features left out, so a build made
+# with other options is built again.
+build_id="$version without ${off[*]}"
+
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$build_id" ]; then
   say "Qt $version for Windows already in $prefix"
   echo "$prefix"
   exit 0
@@ -57,11 +71,6 @@ if [ -z "$source_dir" ] || [ ! -f "$source_dir/.tarvex-unpacked" ]; then
   touch "$source_dir/.tarvex-unpacked"
 fi
 
-# Qt 6.4's Windows plugin calls the OpenGL check in isSoftwareGl() with only
-# dynamicgl guarding it, so opengl and dynamicgl go off together. Debian's
-# sources lack the tablet header wintab.h, hence tabletevent off.
-off=(sql network opengl dynamicgl dbus printsupport concurrent xml icu
-  tabletevent direct2d vulkan jpeg gif)
 flags=()
 for f in "${off[@]}"; do flags+=("-DFEATURE_$f=OFF"); done
 
@@ -85,8 +94,12 @@ if ! nice cmake --build build --parallel "$(nproc)" 2>&1 | tee build.log |
   exit 1
 fi
 say "built in $((SECONDS - start)) s"
+if [ -f "$stamp" ]; then
+  say "replacing the build with other options in $prefix"
+  rm -rf "$prefix"
+fi
 cmake --install build --prefix "$prefix" >install.log 2>&1 || { tail -20 install.log >&2; exit 1; }
-echo "$version" >"$stamp"
+echo "$build_id" >"$stamp"
 # The sources and objects (over 2 GB) are not needed once Qt is installed.
 cd / && rm -rf "$work"
 say "installed into $prefix ($(du -sh "$prefix" | cut -f1))"

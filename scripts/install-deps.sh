@@ -23,6 +23,7 @@ if [ "${1:-}" = windows ]; then
   packages+=(
     g++-mingw-w64-x86-64-posix wine64
     icoutils ninja-build
+    wixl msitools openbox xclip
   )
 elif [ "${1:-}" = package-checks ]; then
   packages+=(lintian desktop-file-utils appstream fakeroot man-db)

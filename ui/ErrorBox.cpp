@@ -33,7 +33,7 @@ ErrorDisplay setErrorDisplay(ErrorDisplay display) {
 }
 
 void showError(QWidget* parent, const char* what, const QString& cause) {
-  currentDisplay()(parent, QString::fromLocal8Bit(withFullStop(QByteArray(what))), cause);
+  currentDisplay()(parent, QString::fromUtf8(withFullStop(QByteArray(what))), cause);
 }
 
 }  // namespace tarvex::ui

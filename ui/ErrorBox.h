@@ -5,8 +5,8 @@
 // no exception ever crosses Qt's event loop and the window stays usable.
 // The box's main text is the error's fixed text; where the reason is known
 // (ErrorCause.h) it stands below, in smaller type.
-// Error texts are 8-bit strings in the locale's encoding (the engine's paths
-// are bytes), turned into display text with QString::fromLocal8Bit.
+// Error texts are UTF-8, as the engine's paths and messages are on every
+// system, and are shown as such.
 // Window thread only.
 
 #include <exception>

@@ -26,7 +26,7 @@ QString causeText(const EngineError& error) {
   if (error.systemError() == 0) return {};
   return QStringLiteral("系统错误 %1：%2")
       .arg(error.systemError())
-      .arg(QString::fromLocal8Bit(error.causeText()));
+      .arg(QString::fromUtf8(error.causeText()));
 }
 
 }  // namespace

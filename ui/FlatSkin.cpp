@@ -3,10 +3,11 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QImage>
-#include <QImageReader>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QWidget>
+
+#include "ui/ProgramIcon.h"
 
 namespace tarvex::ui {
 
@@ -17,10 +18,8 @@ constexpr double kIdleLightening = 0.45;
 // Pictures are drawn at 16 x 16; the larger copy serves high-DPI screens.
 constexpr int kPictureSizes[] = {16, 32};
 
-QImage renderPicture(const QString& path, int size) {
-  QImageReader reader(path);
-  reader.setScaledSize(QSize(size, size));
-  return reader.read().convertToFormat(QImage::Format_ARGB32);
+QImage renderPicture(const QString& name, int size) {
+  return drawnPicture(name, size).convertToFormat(QImage::Format_ARGB32);
 }
 
 QImage lightened(QImage image, const QColor& light) {

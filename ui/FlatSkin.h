@@ -22,8 +22,8 @@ QString flatSkinStyleSheet();
 // their frames as the mouse enters and leaves.
 void applyFlatSkin(QWidget* area);
 
-// A speed button's icon from its drawn picture and its drawn disabled
-// picture: lightened toward `light` while idle, as drawn under the mouse,
+// A speed button's icon from its picture and its disabled picture (names
+// of built-in pictures, see ProgramIcon.h): lightened toward `light` while idle, as drawn under the mouse,
 // the disabled picture when disabled.
 QIcon speedButtonIcon(const QString& picture, const QString& disabledPicture, const QColor& light);
 

@@ -24,8 +24,6 @@
 
 namespace {
 
-using tarvex::ui::picturePath;
-
 // The client width the form is laid out for; the path fields keep the
 // right margin they have at this width.
 constexpr int kDesignWidth = 654;
@@ -104,12 +102,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   for (const int count : {1, 3, 5}) StatusBar1->setPanelCaption(count, StatusBar1->panelText(count - 1));
 
   const QColor light = palette().color(QPalette::Light);
-  SpeedButton1->setIcon(tarvex::ui::speedButtonIcon(picturePath(QStringLiteral("start")),
-                                                    picturePath(QStringLiteral("start-disabled")), light));
-  SpeedButton4->setIcon(tarvex::ui::speedButtonIcon(picturePath(QStringLiteral("stop")),
-                                                    picturePath(QStringLiteral("stop-disabled")), light));
-  SpeedButton6->setIcon(tarvex::ui::speedButtonIcon(picturePath(QStringLiteral("home")),
-                                                    picturePath(QStringLiteral("home-disabled")), light));
+  SpeedButton1->setIcon(
+      tarvex::ui::speedButtonIcon(QStringLiteral("start"), QStringLiteral("start-disabled"), light));
+  SpeedButton4->setIcon(
+      tarvex::ui::speedButtonIcon(QStringLiteral("stop"), QStringLiteral("stop-disabled"), light));
+  SpeedButton6->setIcon(
+      tarvex::ui::speedButtonIcon(QStringLiteral("home"), QStringLiteral("home-disabled"), light));
   for (QToolButton* button : {SpeedButton1, SpeedButton4, SpeedButton6}) button->setIconSize(QSize(16, 16));
   tarvex::ui::applyFlatSkin(ClientArea);
   setMinimumClientSize(*this);

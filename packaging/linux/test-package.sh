@@ -113,27 +113,9 @@ check_cli() {
   echo "ok: $cli job with a known answer"
 }
 
-# The window lies at 185,169 on the smoke test's 1024 x 768 screen; the
-# rectangles are its buttons' picture and caption areas.
+# The window lies at 185,169 on the smoke test's 1024 x 768 screen.
 check_screenshot() {
-  local shot=$1 saturated ink left right differ
-  # SpeedButton1's picture (green): clearly coloured pixels.
-  saturated=$(convert "$shot" -crop 24x30+193+180 +repage -colorspace HSL -channel G -separate \
-    -threshold 40% -format '%[fx:round(mean*w*h)]' info:)
-  [ "$saturated" -ge 20 ] || fail "no button picture in $shot ($saturated coloured pixels)"
-  # SpeedButton4's caption 停止: ink, and two different characters (a
-  # missing font draws the same empty box twice, or nothing).
-  convert "$shot" -crop 48x30+377+180 +repage -colorspace Gray -threshold 70% -negate -trim +repage \
-    "$work/caption.png"
-  ink=$(identify -format '%w %h' "$work/caption.png")
-  set -- $ink
-  [ "$1" -ge 16 ] && [ "$2" -ge 8 ] || fail "no caption text in $shot (ink box $ink)"
-  left=$(( $1 / 2 ))
-  right=$(( $1 - left ))
-  convert "$work/caption.png" -crop "${left}x$2+0+0" +repage "$work/left.png"
-  convert "$work/caption.png" -crop "${left}x$2+${right}+0" +repage "$work/right.png"
-  differ=$(compare -metric AE "$work/left.png" "$work/right.png" null: 2>&1 || true)
-  [ "${differ%% *}" -ge 10 ] || fail "the caption's two characters look alike in $shot (tofu?)"
+  sh "$src/tests/ui/check-screenshot.sh" "$1" 185 169 "$work" >/dev/null || fail "screenshot check failed"
 }
 
 step "programs from the unpacked package"

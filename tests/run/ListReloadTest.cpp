@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,7 +33,8 @@ QString joined(const tarvex::SegmentSet& set) {
   return lines.join(u'|');
 }
 
-std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+// A path as the window hands it to the engine: UTF-8 on every system.
+std::string local(const QString& path) { return path.toStdString(); }
 
 }  // namespace
 
@@ -140,7 +140,7 @@ class ListReloadTest : public QObject {
       tarvex::reloadLists(sources, numberList, segmentList, &cancel, beforeLoad);
     } catch (const tarvex::EngineError& e) {
       thrown = e.kind() == tarvex::EngineError::Kind::Cancelled ? QStringLiteral("cancelled")
-                                                                 : QString::fromLocal8Bit(e.what());
+                                                                 : QString::fromUtf8(e.what());
     }
     error.replace(QLatin1String("%numbers"), numbersPath).replace(QLatin1String("%segments"), segmentPath);
     QCOMPARE(thrown, error);

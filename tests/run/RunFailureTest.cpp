@@ -63,6 +63,9 @@ class RunFailureTest : public QObject, private RunFixture {
       output = path("no such folder/second.txt");
       error = QStringLiteral("Cannot create file %1.").arg(output);
     } else {
+#ifdef Q_OS_WIN
+      QSKIP("Windows has no /dev/full to fill a disk with");
+#endif
       output = path("full.txt");
       QVERIFY(QFile::link(QStringLiteral("/dev/full"), output));
       error = QStringLiteral("Stream write error.");
@@ -74,7 +77,7 @@ class RunFailureTest : public QObject, private RunFixture {
       try {
         tarvex::KeptLines lines;
         lines.append("13815030001");
-        lines.save(QFile::encodeName(output).toStdString());
+        lines.save(output.toStdString());
         QFAIL("the failing save succeeded");
       } catch (const std::exception& e) {
         cause = tarvex::ui::errorCause(e);
@@ -132,7 +135,7 @@ class RunFailureTest : public QObject, private RunFixture {
     const QString locked = numbersFile ? numbers : segments;
     const QString second = path("second.txt");
     {
-      const tarvex::test::HeldLock lock(QFile::encodeName(locked).toStdString());
+      const tarvex::test::HeldLock lock(locked.toStdString());
       QVERIFY(lock.locked());
       form->ProgressBar1->setValue(1);
       QCOMPARE(run->start(second), QString());

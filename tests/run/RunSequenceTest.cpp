@@ -219,9 +219,12 @@ class RunSequenceTest : public QObject, private RunFixture {
         << QString(5000, u'a') + QStringLiteral("\n1381503\n") + QString(4097, u'b')
         << QStringLiteral("Segment line 1 is longer than 4096 characters.");
     // A character is one byte of the 8-bit text: 1366 Chinese characters
-    // are 4098 bytes in UTF-8.
-    QTest::newRow("1366 Chinese characters, 4098 bytes")
-        << QStringLiteral("1381503\n1391503\n") + QString(1366, QChar(0x53F7))
+    // are 4098 bytes in UTF-8, 2049 are in the ANSI code page 936 of a
+    // Chinese Windows.
+    const int bytesPerCharacter = int(QString(QChar(0x53F7)).toLocal8Bit().size());
+    const int characters = 4098 / bytesPerCharacter;
+    QTest::addRow("%d Chinese characters, 4098 bytes", characters)
+        << QStringLiteral("1381503\n1391503\n") + QString(characters, QChar(0x53F7))
         << QStringLiteral("Segment line 3 is longer than 4096 characters.");
   }
 

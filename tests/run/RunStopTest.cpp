@@ -74,7 +74,8 @@ class RunStopTest : public QObject, private RunFixture {
  private slots:
   void initTestCase() {
     // Without the Chinese collation the run may end before its first tick.
-    QVERIFY2(QByteArray::fromStdString(tarvex::TextOrder::userDefault().name()).startsWith("zh_CN"),
+    // zh_CN.UTF-8 on POSIX systems, zh-CN on Windows.
+    QVERIFY2(QByteArray::fromStdString(tarvex::TextOrder::userDefault().name()).replace('-', '_').startsWith("zh_CN"),
              "these tests need LC_ALL=zh_CN.UTF-8 (scripts/install-deps.sh generates it)");
     QVERIFY(data.isValid());
     QByteArray numbers;

@@ -15,10 +15,11 @@ class CommandLineTest : public QObject {
     QTest::addColumn<QString>("outcome");      // "help", "version", "run", or "error: <text>"
     QTest::addColumn<QString>("numbersFile");  // relative names resolve against the current folder
     const QString here = QDir::currentPath();
+    const QString root = QDir::rootPath();  // "/", or a drive's "C:/" on Windows
     QTest::newRow("nothing") << QStringList{} << "run" << "";
-    QTest::newRow("absolute file") << QStringList{"/data/numbers.txt"} << "run" << "/data/numbers.txt";
+    QTest::newRow("absolute file") << QStringList{root + "data/numbers.txt"} << "run" << root + "data/numbers.txt";
     QTest::newRow("relative file") << QStringList{"in/numbers.txt"} << "run" << here + "/in/numbers.txt";
-    QTest::newRow("Chinese name") << QStringList{"/数据/号码.txt"} << "run" << "/数据/号码.txt";
+    QTest::newRow("Chinese name") << QStringList{root + "数据/号码.txt"} << "run" << root + "数据/号码.txt";
     QTest::newRow("file after --") << QStringList{"--", "-numbers.txt"} << "run" << here + "/-numbers.txt";
     QTest::newRow("--help") << QStringList{"--help"} << "help" << "";
     QTest::newRow("-h") << QStringList{"-h"} << "help" << "";

@@ -38,7 +38,8 @@ bool writeUtf16File(const QString& path) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+// A path as the window hands it to the engine: UTF-8 on every system.
+std::string local(const QString& path) { return path.toStdString(); }
 
 }  // namespace
 
@@ -103,7 +104,7 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     const QString path = dir.filePath(fileName);
     bool ranOn = false;
     form->handle([&] {
-      form->NumberList->load(QFile::encodeName(path).toStdString());
+      form->NumberList->load(local(path));
       ranOn = true;
     });
     QVERIFY(!ranOn);
@@ -237,7 +238,7 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     // Raised from inside the event loop, as a click handler would be.
     bool handled = false;
     QTimer::singleShot(0, form.get(), [&] {
-      form->handle([&] { form->SegmentList->load(QFile::encodeName(path).toStdString()); });
+      form->handle([&] { form->SegmentList->load(local(path)); });
       handled = true;
     });
     QTRY_VERIFY(handled);

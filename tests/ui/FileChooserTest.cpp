@@ -4,6 +4,7 @@
 // save dialog replacing a file without asking; no completion list left
 // behind by a dialog.
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -80,7 +81,7 @@ class FileChooserTest : public QObject, private WindowFixture {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     QCOMPARE(choose(b, d, existing), QString());
-    QCOMPARE(edit->text(), existing);
+    QCOMPARE(edit->text(), QDir::toNativeSeparators(existing));
 
     // Reopened, it shows that name; a new name without extension gets ".txt".
     QString shownName;
@@ -89,7 +90,7 @@ class FileChooserTest : public QObject, private WindowFixture {
     QCOMPARE(choose(b, d, fresh, &shownName, &shownDir), QString());
     QCOMPARE(shownName, QStringLiteral("号码 1.txt"));
     QCOMPARE(shownDir, dir.path());
-    QCOMPARE(edit->text(), fresh + QStringLiteral(".txt"));
+    QCOMPARE(edit->text(), QDir::toNativeSeparators(fresh + QStringLiteral(".txt")));
 
     // Cancelled after typing: the field and the remembered name stay.
     edit->setText(QStringLiteral("typed by hand"));
@@ -136,7 +137,7 @@ class FileChooserTest : public QObject, private WindowFixture {
     form->SpeedButton3->click();
     QVERIFY2(listShown, "the completion list never showed, so nothing was tested");
     QCOMPARE(driver.leftOpen, QStringList());
-    QCOMPARE(form->Edit2->text(), dir.filePath(QStringLiteral("se.txt")));
+    QCOMPARE(form->Edit2->text(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("se.txt"))));
     QTRY_VERIFY(visibleCompletionList() == nullptr);
     QTest::qWait(300);  // time for a late folder listing to bring it back
     QVERIFY(visibleCompletionList() == nullptr);

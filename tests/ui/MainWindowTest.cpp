@@ -1,9 +1,11 @@
 // The window as it opens: every control's name, class, text and place, what
 // grows with the window, the initial state, the focus order, the skin, the
-// pictures and path drops (on the path fields and on the segment editor).
+// pictures, the program icon and path drops (on the path fields and on the
+// segment editor).
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QUrl>
 
 #include "ui/PanelStatusBar.h"
+#include "ui/ProgramIcon.h"
 #include "WindowFixture.h"
 #include "ui/Unit1.h"
 
@@ -353,17 +356,34 @@ class MainWindowTest : public QObject, private WindowFixture {
     QCOMPARE(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
   }
 
+  // The program icon in every size a desktop asks for, drawn sharp or scaled
+  // down, from SVG or from the PNG copies a Windows build carries.
+  void programIconSizes_data() {
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 20, 24, 32, 48, 64, 128}) QTest::addRow("%d", size) << size;
+  }
+
+  void programIconSizes() {
+    QFETCH(int, size);
+    const QImage picture = tarvex::ui::drawnPicture(QStringLiteral("tarvex"), size);
+    QCOMPARE(picture.size(), QSize(size, size));
+    QVERIFY(lightness(picture) > 0);  // something drawn, not a blank square
+    QCOMPARE(form->windowIcon().pixmap(QSize(size, size), 1.0).size(), QSize(size, size));
+    QVERIFY(tarvex::ui::drawnPicture(QStringLiteral("no-such-picture"), size).isNull());
+  }
+
   void dropLocalFile_data() {
     QTest::addColumn<QList<QUrl>>("urls");
     QTest::addColumn<QString>("before");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("after");
     const QString path = QStringLiteral("/tmp/号码 数据/numbers 1.txt");
-    QTest::newRow("into an empty field") << QList<QUrl>{QUrl::fromLocalFile(path)} << "" << true << path;
+    const QString shown = QDir::toNativeSeparators(path);  // as the system writes paths
+    QTest::newRow("into an empty field") << QList<QUrl>{QUrl::fromLocalFile(path)} << "" << true << shown;
     QTest::newRow("replaces what was typed")
-        << QList<QUrl>{QUrl::fromLocalFile(path)} << "/old/path.txt" << true << path;
+        << QList<QUrl>{QUrl::fromLocalFile(path)} << "/old/path.txt" << true << shown;
     QTest::newRow("first of several files")
-        << QList<QUrl>{QUrl::fromLocalFile(path), QUrl::fromLocalFile("/tmp/b.txt")} << "" << true << path;
+        << QList<QUrl>{QUrl::fromLocalFile(path), QUrl::fromLocalFile("/tmp/b.txt")} << "" << true << shown;
     QTest::newRow("a web address is no path")
         << QList<QUrl>{QUrl("http://example.com/a.txt")} << "kept" << false << "kept";
   }
@@ -397,9 +417,10 @@ class MainWindowTest : public QObject, private WindowFixture {
     QTest::addColumn<QString>("edit2");
     QTest::addColumn<QString>("inserted");  // "" when the editor must stay as it was
     const QString path = QStringLiteral("/tmp/号码段 1/seg1.txt");
-    QTest::newRow("a local file") << QList<QUrl>{QUrl::fromLocalFile(path)} << QString() << path << QString();
+    const QString shown = QDir::toNativeSeparators(path);
+    QTest::newRow("a local file") << QList<QUrl>{QUrl::fromLocalFile(path)} << QString() << shown << QString();
     QTest::newRow("a file from a manager that adds its path as text")
-        << QList<QUrl>{QUrl::fromLocalFile(path)} << path << path << QString();
+        << QList<QUrl>{QUrl::fromLocalFile(path)} << path << shown << QString();
     QTest::newRow("plain text") << QList<QUrl>() << QStringLiteral("1370000") << QStringLiteral("before")
                                 << QStringLiteral("1370000");
   }

@@ -1,0 +1,171 @@
+#!/bin/sh
+# Smoke test of the real tarvex.exe under Wine: a private Xvfb with openbox
+# as window manager, a Wine folder of its own. The window titled
+# 『Tarvex』V2.0 must appear with a 654 x 430 client area, its button
+# picture and Chinese captions drawn (checked on a screenshot left in the
+# output folder); then a run through its buttons in a folder and with files
+# named in Chinese: the numbers file and the segment file through their
+# choosers, 开始 and the save dialog, and the output file must hold the known
+# answer. Closing the window (Alt+F4) must end the process with exit code 0.
+# Usage: smoke-wine.sh TARVEX.EXE OUTPUT-DIR
+set -eu
+tarvex=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+outdir=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+wine_run="$here/../../scripts/wine-run.sh"
+
+fail() {
+  echo "smoke-wine: $*" >&2
+  [ -n "${DISPLAY:-}" ] && import -window root "$outdir/tarvex-wine-failed.png" 2>/dev/null &&
+    echo "smoke-wine: screen at the failure: $outdir/tarvex-wine-failed.png" >&2
+  exit 1
+}
+
+n=121
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
+  n=$((n + 1))
+  [ "$n" -lt 250 ] || fail "no free X display number"
+done
+export DISPLAY=":$n"
+export WINEPREFIX="$outdir/wine-smoke"
+# Not the Chinese locale: under Wine's default code page 1252 no Chinese
+# name survives an ANSI file call, so the run below works only if paths
+# stay wide from the dialog to the file. The window speaks Chinese anyway.
+export LC_ALL=C.UTF-8
+
+xvfb_pid=
+wm_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$outdir/smoke-wine-xvfb.log" 2>&1 &
+xvfb_pid=$!
+i=0
+until xdpyinfo >/dev/null 2>&1; do
+  i=$((i + 1))
+  [ "$i" -lt 100 ] || fail "Xvfb did not start on $DISPLAY"
+  sleep 0.1
+done
+openbox --sm-disable >"$outdir/smoke-wine-openbox.log" 2>&1 &
+wm_pid=$!
+i=0
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  i=$((i + 1))
+  [ "$i" -lt 100 ] || fail "openbox did not start"
+  sleep 0.1
+done
+
+# The Wine folder is made once and kept between runs (the first start
+# takes a while). Made on this display, and left to settle: a Wine desktop
+# started without the display would keep the window off the screen.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  "$wine_run" --display wineboot --init >"$outdir/smoke-wine-boot.log" 2>&1 || fail "wineboot failed"
+fi
+/usr/lib/wine/wineserver -w
+
+# The lists, in a folder with a Chinese name and a space, under Chinese names.
+data="$outdir/smoke-wine-data/号码 数据"
+rm -rf "$outdir/smoke-wine-data"
+mkdir -p "$data"
+printf '13815030001\r\n13900000000\n  13915039999  \n1381503\n13815031234\n13715030007\n' >"$data/号码.txt"
+printf '1371503\n' >"$data/号码段.txt"
+# With the editor's two default segments, 1381503 and 1391503.
+printf '13815030001\r\n13915039999\r\n1381503\r\n13815031234\r\n13715030007\r\n' >"$outdir/smoke-wine-expected.txt"
+
+# Started in the data folder: the file dialogs open there.
+(cd "$data" && exec "$wine_run" --display "$tarvex") >"$outdir/smoke-wine-tarvex.log" 2>&1 &
+app_pid=$!
+
+# Qt also keeps unmapped helper windows; the main window is the visible one
+# whose title is the caption.
+i=0
+window=
+while [ -z "$window" ]; do
+  kill -0 "$app_pid" 2>/dev/null || fail "tarvex.exe ended before its window appeared: $(cat "$outdir/smoke-wine-tarvex.log")"
+  i=$((i + 1))
+  [ "$i" -lt 180 ] || fail "no window titled 『Tarvex』V2.0 appeared within 90 s"
+  sleep 0.5
+  window=$(xdotool search --onlyvisible --name '^『Tarvex』V2\.0$' 2>/dev/null | head -n 1) || true
+done
+echo "ok: window up after about $((i / 2)) s"
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+sleep 2  # the first paint
+# Where the client area lies on the screen (xwininfo's absolute corner; under
+# a reparenting window manager xdotool's position is off by the frame).
+info=$(xwininfo -id "$window")
+X=$(printf '%s\n' "$info" | awk '/Absolute upper-left X/ { print $NF }')
+Y=$(printf '%s\n' "$info" | awk '/Absolute upper-left Y/ { print $NF }')
+WIDTH=$(printf '%s\n' "$info" | awk '/Width:/ { print $NF }')
+HEIGHT=$(printf '%s\n' "$info" | awk '/Height:/ { print $NF }')
+[ "$WIDTH" = 654 ] && [ "$HEIGHT" = 430 ] || fail "client area is ${WIDTH}x${HEIGHT}, expected 654x430"
+import -window root "$outdir/tarvex-wine.png" || fail "screenshot failed"
+sh "$here/check-screenshot.sh" "$outdir/tarvex-wine.png" "$X" "$Y" "$outdir" ||
+  fail "screenshot check failed (window at $X,$Y; $outdir/tarvex-wine.png)"
+echo "ok: window 654x430 at $X,$Y, picture and Chinese captions drawn ($outdir/tarvex-wine.png)"
+
+# Clicks the button whose centre is at X,Y in the client area, then answers
+# the dialog titled TITLE with NAME, pasted into its file-name field: keys
+# typed through xdotool lose CJK characters under Wine, the clipboard
+# carries them whole.
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+answer() {
+  title=$1
+  name=$2
+  dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) || true
+  [ -n "$dialog" ] || fail "no dialog titled $title appeared"
+  xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || true
+  # xclip serves the clipboard until Xvfb goes.
+  printf '%s' "$name" | xclip -selection clipboard 2>/dev/null
+  sleep 0.5
+  xdotool key ctrl+a ctrl+v
+  sleep 0.5
+  xdotool key Return
+  i=0
+  while xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do
+    i=$((i + 1))
+    [ "$i" -lt 100 ] || fail "the dialog $title stayed open after $name"
+    sleep 0.1
+  done
+}
+
+# The buttons' places in the form (ui/Unit1.ui): 开始 in the top row, the
+# two file buttons in the row below it (which starts 49 pixels down).
+click 92 76 # 待处理的手机号码数据文件
+answer '打开待处理号码文件' '号码.txt'
+click 92 116 # 待筛选手机号码段列表文件
+answer '打开错误的号码文件' '号码段.txt'
+click 84 26 # 开始处理号码数据文件
+answer '处理后数据保存为' '结果.txt'
+
+i=0
+until [ -f "$data/结果.txt" ] && cmp -s "$data/结果.txt" "$outdir/smoke-wine-expected.txt"; do
+  i=$((i + 1))
+  if [ "$i" -ge 300 ]; then
+    [ -f "$data/结果.txt" ] || fail "no 结果.txt written in $data"
+    fail "结果.txt holds: $(od -An -c "$data/结果.txt")"
+  fi
+  sleep 0.1
+done
+echo "ok: the run through the buttons wrote 结果.txt with the known answer"
+sleep 1
+import -window root "$outdir/tarvex-wine-after-run.png" || fail "screenshot failed"
+
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+xdotool key alt+F4
+i=0
+while kill -0 "$app_pid" 2>/dev/null; do
+  i=$((i + 1))
+  [ "$i" -lt 200 ] || fail "tarvex.exe did not end within 20 s of the close request"
+  sleep 0.1
+done
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "tarvex.exe exited with $status (see $outdir/smoke-wine-tarvex.log)"
+echo "smoke-wine: passed; screenshots $outdir/tarvex-wine.png and tarvex-wine-after-run.png"
