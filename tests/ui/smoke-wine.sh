@@ -13,6 +13,7 @@ tarvex=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 outdir=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
+. "$here/private-xvfb.sh"
 
 fail() {
   echo "smoke-wine: $*" >&2
@@ -21,12 +22,6 @@ fail() {
   exit 1
 }
 
-n=121
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
-  n=$((n + 1))
-  [ "$n" -lt 250 ] || fail "no free X display number"
-done
-export DISPLAY=":$n"
 export WINEPREFIX="$outdir/wine-smoke"
 # Not the Chinese locale: under Wine's default code page 1252 no Chinese
 # name survives an ANSI file call, so the run below works only if paths
@@ -44,14 +39,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$outdir/smoke-wine-xvfb.log" 2>&1 &
-xvfb_pid=$!
-i=0
-until xdpyinfo >/dev/null 2>&1; do
-  i=$((i + 1))
-  [ "$i" -lt 100 ] || fail "Xvfb did not start on $DISPLAY"
-  sleep 0.1
-done
+start_private_xvfb 121 "$outdir/smoke-wine-xvfb.log"
 openbox --sm-disable >"$outdir/smoke-wine-openbox.log" 2>&1 &
 wm_pid=$!
 i=0

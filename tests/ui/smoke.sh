@@ -14,17 +14,11 @@ close_window=$2
 outdir=$3
 
 fail() { echo "smoke: $*" >&2; exit 1; }
+. "$(dirname "$0")/private-xvfb.sh"
 
 factor=${SMOKE_WAIT_FACTOR:-1}
 case $factor in '' | *[!0-9]* | 0) fail "SMOKE_WAIT_FACTOR must be a whole number above 0" ;; esac
 
-# A free display number: no lock file and no socket.
-n=91
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
-  n=$((n + 1))
-  [ "$n" -lt 200 ] || fail "no free X display number"
-done
-export DISPLAY=":$n"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM || true
 
 xvfb_pid=
@@ -35,15 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$outdir/smoke-xvfb.log" 2>&1 &
-xvfb_pid=$!
-i=0
-until xdpyinfo >/dev/null 2>&1; do
-  i=$((i + 1))
-  [ "$i" -lt $((100 * factor)) ] || fail "Xvfb did not start on $DISPLAY"
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb exited (see $outdir/smoke-xvfb.log)"
-  sleep 0.1
-done
+start_private_xvfb 91 "$outdir/smoke-xvfb.log" $((100 * factor))
 
 "$tarvex" >"$outdir/smoke-tarvex.log" 2>&1 &
 app_pid=$!
