@@ -26,6 +26,9 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/EngineError.h"
 #include "engine/ListFile.h"
@@ -324,6 +327,72 @@ void writeDirectly(Descriptor& fd, const char* data, std::size_t size) {
   if (const int error = fd.close()) throw writeFailure(error);
 }
 
+// Where a read of [from, to) stopped: `to`, or the end of a file that is
+// shorter now, or where an error (its number) or a cancel request stopped it.
+struct ReadRange {
+  std::size_t end;
+  int error;
+};
+
+ReadRange readRange(int fd, char* data, std::size_t from, std::size_t to, const std::atomic<bool>* cancel) {
+  while (from < to) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return {from, 0};
+    const std::size_t want = std::min(to - from, kReadChunk);
+    const ssize_t n = ::pread(fd, data + from, want, static_cast<off_t>(from));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {from, errno};
+    }
+    if (n == 0) break;
+    from += static_cast<std::size_t>(n);
+  }
+  return {from, 0};
+}
+
+// The bytes [0, size) read into data, or the part before the end of a file
+// that is shorter now.
+struct SpreadRead {
+  std::size_t size;
+  int error;
+};
+
+// Reads [0, size) in one part per core. A big snapshot is mostly the cost of
+// fresh memory, and on some virtual machines the host backs a fresh page
+// only when it is first written: two threads halve that wait.
+SpreadRead readSpread(int fd, char* data, std::size_t size, const std::atomic<bool>* cancel) {
+  constexpr std::size_t kBytesPerThread = std::size_t{32} << 20;
+  constexpr std::size_t kAlign = std::size_t{2} << 20;  // each part starts on a huge page
+  const std::size_t threads =
+      std::clamp<std::size_t>(size / kBytesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t part = (size / threads + kAlign - 1) / kAlign * kAlign;
+  std::vector<ReadRange> ends(threads, ReadRange{0, 0});
+  std::vector<std::thread> helpers;
+  std::size_t mine = 0;  // the first part this thread reads itself
+  for (std::size_t t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back([&, t] {
+        ends[t] = readRange(fd, data, std::min(size, part * t), std::min(size, part * (t + 1)), cancel);
+      });
+    } catch (const std::system_error&) {
+      break;  // the system refuses more threads; this one reads the rest
+    }
+    mine = t;
+  }
+  // Parts 1..mine went to helpers; this thread reads part 0 and any after mine.
+  ends[0] = readRange(fd, data, 0, std::min(size, part), cancel);
+  for (std::size_t t = mine + 1; t < threads; ++t) {
+    ends[t] = readRange(fd, data, std::min(size, part * t), std::min(size, part * (t + 1)), cancel);
+  }
+  for (std::thread& helper : helpers) helper.join();
+  // The text is whole up to the first part that ended early.
+  for (std::size_t t = 0; t < threads; ++t) {
+    const std::size_t to = t + 1 == threads ? size : std::min(size, part * (t + 1));
+    if (ends[t].error != 0) return {ends[t].end, ends[t].error};
+    if (ends[t].end < to) return {ends[t].end, 0};
+  }
+  return {size, 0};
+}
+
 }  // namespace
 
 FileBytes readWholeFile(const std::string& path, std::size_t spare,
@@ -346,7 +415,6 @@ FileBytes readWholeFile(const std::string& path, std::size_t spare,
     throw EngineError::outOfMemory().because(Cause::OutOfMemory, ENOMEM);
   }
   if (beforeReading) {
-    // pread leaves the file offset at the start for the read below.
     char head[kHeadSize];
     ssize_t n;
     do n = ::pread(fd.get(), head, sizeof head, 0);
@@ -361,12 +429,18 @@ FileBytes readWholeFile(const std::string& path, std::size_t spare,
   FileBytes bytes;
   try {
     bytes.data.reserve(capacity + spare);
+    if (size != 0) {
+      const SpreadRead read = readSpread(fd.get(), bytes.data.data(), capacity, cancel);
+      if (read.error != 0) throw openFailure(path, read.error);
+      if (cancelled()) throw EngineError::cancelled();
+      bytes.size = read.size;
+    }
     for (;;) {
       if (bytes.size == capacity) {
         // Probe for the end before growing, so an exact-size file is not copied.
         char probe;
         ssize_t n;
-        do n = ::read(fd.get(), &probe, 1);
+        do n = ::pread(fd.get(), &probe, 1, static_cast<off_t>(bytes.size));
         while (n < 0 && errno == EINTR);
         if (n < 0) throw openFailure(path, errno);
         if (n == 0) break;
@@ -376,14 +450,10 @@ FileBytes readWholeFile(const std::string& path, std::size_t spare,
         continue;
       }
       if (cancelled()) throw EngineError::cancelled();
-      const std::size_t want = std::min(capacity - bytes.size, kReadChunk);
-      const ssize_t n = ::read(fd.get(), bytes.data.data() + bytes.size, want);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw openFailure(path, errno);
-      }
-      if (n == 0) break;
-      bytes.size += static_cast<std::size_t>(n);
+      const ReadRange part = readRange(fd.get(), bytes.data.data(), bytes.size, capacity, cancel);
+      if (part.error != 0) throw openFailure(path, part.error);
+      if (part.end == bytes.size) break;
+      bytes.size = part.end;
     }
   } catch (const std::bad_alloc&) {
     throw EngineError::outOfMemory().because(Cause::OutOfMemory, ENOMEM);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <locale>
 #include <optional>
@@ -345,6 +347,43 @@ TEST_F(LineListFile, CancelledLoadKeepsOrEmptiesTheList) {
     EXPECT_THROW(list.load(file, LineList::kMaxLines, &cancel), EngineError);
     EXPECT_EQ(linesOf(list), Lines{"9"});
   }
+}
+
+// A big file is read in parts, one per core. A file that another program
+// shortens or lengthens once it is open (a writer that ignores the lock) is
+// read to its new end: every byte up to there, in place, and nothing after.
+TEST_F(LineListFile, BigFileResizedOnceOpenIsReadToItsNewEnd) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps writers out of a file while it is read";
+#else
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  // Each byte tells where it is, so a part read to the wrong place shows.
+  const auto byteAt = [](std::size_t i) { return static_cast<char>('0' + (i ^ (i >> 12) ^ (i >> 20)) % 64); };
+  std::string text(100 * kMiB, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = byteAt(i);
+  const struct {
+    const char* name;
+    std::size_t newSize;
+  } cases[] = {
+      {"shortened into the first part", 20 * kMiB + 5},
+      {"shortened into the last part", 69 * kMiB + 3},
+      {"lengthened", 100 * kMiB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = writeFile("big.txt", std::string_view(text).substr(0, 70 * kMiB));
+    const FileBytes bytes = readWholeFile(file, 1, nullptr, [&](std::string_view) {
+      if (c.newSize < 70 * kMiB) {
+        std::filesystem::resize_file(pathOf(file), c.newSize);
+      } else {
+        std::ofstream more(pathOf(file), std::ios::binary | std::ios::app);
+        more.write(text.data() + 70 * kMiB, static_cast<std::streamsize>(c.newSize - 70 * kMiB));
+      }
+    });
+    ASSERT_EQ(bytes.size, c.newSize);
+    EXPECT_TRUE(std::string_view(bytes.data.data(), bytes.size) == std::string_view(text).substr(0, c.newSize));
+  }
+#endif
 }
 
 // Counting the lines of a big text looks at the cancel flag too, so a close
