@@ -26,6 +26,7 @@ cat "$big" >/dev/null  # warm the page cache
 for ((r = 0; r < runs; r++)); do
   measure wc wc -l "$big"
   measure tarvex "$bench" "$big" "$dir/segments.txt" "$out/kept.txt"
+  measure_peak tarvex "$bench" "$big" "$dir/segments.txt" "$out/kept.txt"
 done
 w=$(median <<<"${secs[wc]}")
 t=$(median <<<"${secs[tarvex]}")

@@ -8,8 +8,9 @@
 # DATA_DIR holds numbers.txt and segments.txt (for example made by a data
 # generator such as make-data.py --lines 10000000). tarvex runs twice per
 # round: with the segment file, and with it plus one segment holding a
-# letter (no digit bitmap then). Needs /usr/bin/time and mawk. Build first
-# with `make bench`.
+# letter (no digit bitmap then); then, after pauses, the whole run again and
+# the numbers' load alone, on fresh memory (see below). Needs /usr/bin/time
+# and mawk. Build first with `make bench`.
 set -euo pipefail
 dir=${1:?usage: bench/compare.sh DATA_DIR [RUNS]}
 runs=${2:-5}
@@ -23,22 +24,31 @@ letters="$out/segments-letter.txt"
 join_awk='NR==FNR{sub(/\r$/,"");s[$0];next}{n=$0;sub(/^[ \t\r]+/,"",n);sub(/[ \t\r]+$/,"",n);if(substr(n,1,7) in s)print n}'
 
 cat "$numbers" >/dev/null  # warm the page cache
+
+# On this VM the host takes back memory that stays free for about two
+# seconds, and the next program to touch it waits while the host backs it
+# again, page by page: 130 MB cost 120-280 ms that way instead of 10-20. So
+# every command runs right after 320 MB in huge pages were written and
+# freed (the same start for all, as on a machine whose free memory is
+# backed); separately, each after a pause of 5 s, the whole run and the
+# numbers' load alone show what fresh memory costs here.
+primed() {
+  "$bench" --touch-memory 320
+  measure "$@"
+}
 for ((r = 0; r < runs; r++)); do
-  measure cat cat "$numbers"
-  measure dd dd if="$numbers" of=/dev/null bs=1M
-  measure wc wc -l "$numbers"
-  # On this VM a run that follows another finds the memory that one just
-  # freed already backed by the host and fills its big buffer faster; a fixed
-  # order would bias letter/digits, so the two tarvex runs swap places every
-  # other round.
-  if ((r % 2 == 0)); then
-    measure tarvex "$bench" "$numbers" "$segments" "$out/tarvex.txt"
-    measure letter "$bench" "$numbers" "$letters" "$out/letter.txt"
-  else
-    measure letter "$bench" "$numbers" "$letters" "$out/letter.txt"
-    measure tarvex "$bench" "$numbers" "$segments" "$out/tarvex.txt"
-  fi
-  measure mawk mawk "$join_awk" "$segments" "$numbers"
+  primed cat cat "$numbers"
+  primed dd dd if="$numbers" of=/dev/null bs=1M
+  primed wc wc -l "$numbers"
+  primed tarvex "$bench" "$numbers" "$segments" "$out/tarvex.txt"
+  primed letter "$bench" "$numbers" "$letters" "$out/letter.txt"
+  primed mawk mawk "$join_awk" "$segments" "$numbers"
+  measure_peak tarvex "$bench" "$numbers" "$segments" "$out/tarvex.txt"
+  measure_peak letter "$bench" "$numbers" "$letters" "$out/letter.txt"
+  sleep 5
+  measure fresh-tarvex "$bench" "$numbers" "$segments" "$out/tarvex.txt"
+  sleep 5
+  measure fresh-load "$bench" --load-only "$numbers"
 done
 
 mawk "$join_awk" "$segments" "$numbers" >"$out/mawk.txt"
@@ -48,12 +58,16 @@ if tr -d '\r' <"$out/letter.txt" | cmp -s - "$out/mawk-letter.txt"; then same_le
 
 size_kb=$(( $(stat -c %s "$numbers") / 1024 ))
 declare -A med
-for k in cat dd wc tarvex letter mawk; do
+for k in cat dd wc tarvex letter mawk fresh-tarvex fresh-load; do
   med[$k]=$(median <<<"${secs[$k]}")
-  printf '%-7s median %6.3f s   peak %8d KB\n' "$k" "${med[$k]}" "$(median <<<"${peak[$k]}")"
+  printf '%-12s median %6.3f s' "$k" "${med[$k]}"
+  if [[ -n ${peak[$k]:-} ]]; then printf '   peak %8d KB' "$(median <<<"${peak[$k]}")"; fi
+  echo
 done
 awk -v t="${med[tarvex]}" -v l="${med[letter]}" -v w="${med[wc]}" -v c="${med[cat]}" \
-  -v a="${med[mawk]}" -v p="$(median <<<"${peak[tarvex]}")" -v f="$size_kb" 'BEGIN {
+  -v a="${med[mawk]}" -v p="$(median <<<"${peak[tarvex]}")" -v f="$size_kb" \
+  -v fl="${med[fresh-load]}" -v ft="${med[fresh-tarvex]}" 'BEGIN {
   printf "tarvex/wc %.2f  tarvex/cat %.2f  tarvex/mawk %.2f  letter/digits %.2f  peak/file %.2f\n",
-    t/w, t/c, t/a, l/t, p/f }'
+    t/w, t/c, t/a, l/t, p/f
+  printf "fresh memory: whole run/wc %.2f  load alone/wc %.2f\n", ft/w, fl/w }'
 echo "same output as mawk: digits $same, with the letter segment $same_letter"

@@ -1,18 +1,26 @@
 // tarvex-bench NUMBERS_FILE SEGMENT_FILE OUTPUT_FILE
+// tarvex-bench --load-only NUMBERS_FILE
+// tarvex-bench --touch-memory MIB
 // Does what one run of the tool does with those files and no editor lines
 // (load the numbers, load the segments, filter, save) and prints the time of
-// each phase, then one summary line. Engine errors go to stderr with their
-// cause, exit 1.
+// each phase, then one summary line. With --load-only it loads the numbers
+// and stops there: what holding the file in memory costs on its own. With
+// --touch-memory it writes MIB fresh mebibytes and exits, which leaves that
+// much memory just freed for the next program (see README.md on fresh
+// memory). Engine errors go to stderr with their cause, exit 1.
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
 
 #include "engine/EngineError.h"
 #include "engine/FilterRun.h"
+#include "engine/HugeBuffer.h"
 #include "engine/KeptLines.h"
 #include "engine/LineList.h"
 #include "engine/SegmentSet.h"
@@ -28,8 +36,22 @@ double msSince(Clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s NUMBERS_FILE SEGMENT_FILE OUTPUT_FILE\n", argv[0]);
+  const bool loadOnly = argc == 3 && std::string(argv[1]) == "--load-only";
+  if (argc == 3 && std::string(argv[1]) == "--touch-memory") {
+    const std::size_t bytes = std::strtoull(argv[2], nullptr, 10) << 20;
+    // In huge pages, as the engine's big buffers are.
+    tarvex::HugeBuffer memory;
+    memory.reserve(bytes);
+    std::memset(memory.data(), 1, bytes);
+    // Read back, so the writes cannot be left out.
+    return memory.data()[bytes / 2] == 1 ? 0 : 1;
+  }
+  if (argc != 4 && !loadOnly) {
+    std::fprintf(stderr,
+                 "usage: %s NUMBERS_FILE SEGMENT_FILE OUTPUT_FILE\n"
+                 "       %s --load-only NUMBERS_FILE\n"
+                 "       %s --touch-memory MIB\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
   }
   try {
@@ -41,6 +63,11 @@ int main(int argc, char** argv) {
     std::atomic<bool> stop{false};
 
     auto phase = Clock::now();
+    if (loadOnly) {
+      numbers.load(argv[2]);
+      std::printf("load numbers: %.1f ms\nlines=%d\n", msSince(phase), numbers.count());
+      return 0;
+    }
     numbers.load(argv[1]);
     std::printf("load numbers: %.1f ms\n", msSince(phase));
     phase = Clock::now();
