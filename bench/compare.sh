@@ -62,7 +62,7 @@ for k in cat dd wc tarvex letter mawk fresh-tarvex fresh-load; do
   med[$k]=$(median <<<"${secs[$k]}")
   printf '%-12s median %6.3f s' "$k" "${med[$k]}"
   if [[ -n ${peak[$k]:-} ]]; then printf '   peak %8d KB' "$(median <<<"${peak[$k]}")"; fi
-  echo
+  printf '   runs %s\n' "${secs[$k]}"
 done
 awk -v t="${med[tarvex]}" -v l="${med[letter]}" -v w="${med[wc]}" -v c="${med[cat]}" \
   -v a="${med[mawk]}" -v p="$(median <<<"${peak[tarvex]}")" -v f="$size_kb" \
