@@ -356,39 +356,36 @@ struct SpreadRead {
   int error;
 };
 
-// Reads [0, size) in one part per core. A big snapshot is mostly the cost of
+// Reads [0, size) in one piece per core. A big snapshot is mostly the cost of
 // fresh memory, and on some virtual machines the host backs a fresh page
 // only when it is first written: two threads halve that wait.
 SpreadRead readSpread(int fd, char* data, std::size_t size, const std::atomic<bool>* cancel) {
   constexpr std::size_t kBytesPerThread = std::size_t{32} << 20;
-  constexpr std::size_t kAlign = std::size_t{2} << 20;  // each part starts on a huge page
-  const std::size_t threads =
+  constexpr std::size_t kAlign = std::size_t{2} << 20;  // each piece starts on a huge page
+  const std::size_t pieces =
       std::clamp<std::size_t>(size / kBytesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
-  const std::size_t part = (size / threads + kAlign - 1) / kAlign * kAlign;
-  std::vector<ReadRange> ends(threads, ReadRange{0, 0});
+  const std::size_t piece = (size / pieces + kAlign - 1) / kAlign * kAlign;
+  const auto endOf = [&](std::size_t p) { return std::min(size, piece * (p + 1)); };
+  std::vector<ReadRange> ends(pieces, ReadRange{0, 0});
+  const auto read = [&](std::size_t p) { ends[p] = readRange(fd, data, std::min(size, piece * p), endOf(p), cancel); };
   std::vector<std::thread> helpers;
-  std::size_t mine = 0;  // the first part this thread reads itself
-  for (std::size_t t = 1; t < threads; ++t) {
+  helpers.reserve(pieces);
+  std::size_t helped = 0;  // pieces 1..helped went to helpers
+  for (std::size_t p = 1; p < pieces; ++p) {
     try {
-      helpers.emplace_back([&, t] {
-        ends[t] = readRange(fd, data, std::min(size, part * t), std::min(size, part * (t + 1)), cancel);
-      });
+      helpers.emplace_back(read, p);
     } catch (const std::system_error&) {
       break;  // the system refuses more threads; this one reads the rest
     }
-    mine = t;
+    helped = p;
   }
-  // Parts 1..mine went to helpers; this thread reads part 0 and any after mine.
-  ends[0] = readRange(fd, data, 0, std::min(size, part), cancel);
-  for (std::size_t t = mine + 1; t < threads; ++t) {
-    ends[t] = readRange(fd, data, std::min(size, part * t), std::min(size, part * (t + 1)), cancel);
-  }
+  read(0);
+  for (std::size_t p = helped + 1; p < pieces; ++p) read(p);
   for (std::thread& helper : helpers) helper.join();
-  // The text is whole up to the first part that ended early.
-  for (std::size_t t = 0; t < threads; ++t) {
-    const std::size_t to = t + 1 == threads ? size : std::min(size, part * (t + 1));
-    if (ends[t].error != 0) return {ends[t].end, ends[t].error};
-    if (ends[t].end < to) return {ends[t].end, 0};
+  // The text is whole up to the first piece that ended early.
+  for (std::size_t p = 0; p < pieces; ++p) {
+    if (ends[p].error != 0) return {ends[p].end, ends[p].error};
+    if (ends[p].end < endOf(p)) return {ends[p].end, 0};
   }
   return {size, 0};
 }
