@@ -349,17 +349,11 @@ ReadRange readRange(int fd, char* data, std::size_t from, std::size_t to, const 
   return {from, 0};
 }
 
-// The bytes [0, size) read into data, or the part before the end of a file
-// that is shorter now.
-struct SpreadRead {
-  std::size_t size;
-  int error;
-};
-
-// Reads [0, size) in one piece per core. A big snapshot is mostly the cost of
-// fresh memory, and on some virtual machines the host backs a fresh page
-// only when it is first written: two threads halve that wait.
-SpreadRead readSpread(int fd, char* data, std::size_t size, const std::atomic<bool>* cancel) {
+// Reads [0, size) as readRange does, in one piece per core: a big snapshot
+// costs mostly its fresh memory, and on some virtual machines the host
+// backs a fresh page only when it is first written; two threads halve that
+// wait. The text ends where the first piece ended early.
+ReadRange readSpread(int fd, char* data, std::size_t size, const std::atomic<bool>* cancel) {
   constexpr std::size_t kBytesPerThread = std::size_t{32} << 20;
   constexpr std::size_t kAlign = std::size_t{2} << 20;  // each piece starts on a huge page
   const std::size_t pieces =
@@ -382,10 +376,8 @@ SpreadRead readSpread(int fd, char* data, std::size_t size, const std::atomic<bo
   read(0);
   for (std::size_t p = helped + 1; p < pieces; ++p) read(p);
   for (std::thread& helper : helpers) helper.join();
-  // The text is whole up to the first piece that ended early.
   for (std::size_t p = 0; p < pieces; ++p) {
-    if (ends[p].error != 0) return {ends[p].end, ends[p].error};
-    if (ends[p].end < endOf(p)) return {ends[p].end, 0};
+    if (ends[p].error != 0 || ends[p].end < endOf(p)) return ends[p];
   }
   return {size, 0};
 }
@@ -426,31 +418,23 @@ FileBytes readWholeFile(const std::string& path, std::size_t spare,
   FileBytes bytes;
   try {
     bytes.data.reserve(capacity + spare);
-    if (size != 0) {
-      const SpreadRead read = readSpread(fd.get(), bytes.data.data(), capacity, cancel);
+    ReadRange read = readSpread(fd.get(), bytes.data.data(), capacity, cancel);
+    for (;;) {
       if (read.error != 0) throw openFailure(path, read.error);
       if (cancelled()) throw EngineError::cancelled();
-      bytes.size = read.size;
-    }
-    for (;;) {
-      if (bytes.size == capacity) {
-        // Probe for the end before growing, so an exact-size file is not copied.
-        char probe;
-        ssize_t n;
-        do n = ::pread(fd.get(), &probe, 1, static_cast<off_t>(bytes.size));
-        while (n < 0 && errno == EINTR);
-        if (n < 0) throw openFailure(path, errno);
-        if (n == 0) break;
-        capacity *= 2;
-        bytes.data.reserve(capacity + spare);
-        bytes.data.data()[bytes.size++] = probe;
-        continue;
-      }
-      if (cancelled()) throw EngineError::cancelled();
-      const ReadRange part = readRange(fd.get(), bytes.data.data(), bytes.size, capacity, cancel);
-      if (part.error != 0) throw openFailure(path, part.error);
-      if (part.end == bytes.size) break;
-      bytes.size = part.end;
+      bytes.size = read.end;
+      if (bytes.size < capacity) break;  // the end came first
+      // Probe for the end before growing, so an exact-size file is not copied.
+      char probe;
+      ssize_t n;
+      do n = ::pread(fd.get(), &probe, 1, static_cast<off_t>(bytes.size));
+      while (n < 0 && errno == EINTR);
+      if (n < 0) throw openFailure(path, errno);
+      if (n == 0) break;
+      capacity *= 2;
+      bytes.data.reserve(capacity + spare);
+      bytes.data.data()[bytes.size++] = probe;
+      read = readRange(fd.get(), bytes.data.data(), bytes.size, capacity, cancel);
     }
   } catch (const std::bad_alloc&) {
     throw EngineError::outOfMemory().because(Cause::OutOfMemory, ENOMEM);
