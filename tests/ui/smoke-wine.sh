@@ -13,7 +13,7 @@ tarvex=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 outdir=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
-. "$here/private-xvfb.sh"
+. "$here/smoke-helpers.sh"
 
 fail() {
   echo "smoke-wine: $*" >&2
@@ -146,14 +146,5 @@ import -window root "$outdir/tarvex-wine-after-run.png" || fail "screenshot fail
 
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 xdotool key alt+F4
-i=0
-while kill -0 "$app_pid" 2>/dev/null; do
-  i=$((i + 1))
-  [ "$i" -lt 200 ] || fail "tarvex.exe did not end within 20 s of the close request"
-  sleep 0.1
-done
-status=0
-wait "$app_pid" || status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "tarvex.exe exited with $status (see $outdir/smoke-wine-tarvex.log)"
+await_clean_exit tarvex.exe "$outdir/smoke-wine-tarvex.log" 200
 echo "smoke-wine: passed; screenshots $outdir/tarvex-wine.png and tarvex-wine-after-run.png"

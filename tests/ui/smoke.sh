@@ -14,7 +14,7 @@ close_window=$2
 outdir=$3
 
 fail() { echo "smoke: $*" >&2; exit 1; }
-. "$(dirname "$0")/private-xvfb.sh"
+. "$(dirname "$0")/smoke-helpers.sh"
 
 factor=${SMOKE_WAIT_FACTOR:-1}
 case $factor in '' | *[!0-9]* | 0) fail "SMOKE_WAIT_FACTOR must be a whole number above 0" ;; esac
@@ -55,14 +55,5 @@ sleep 1  # let the first paint land before the picture is taken
 import -window root "$outdir/tarvex-smoke.png" || fail "screenshot failed"
 
 "$close_window" "$window" || fail "could not send the close request"
-i=0
-while kill -0 "$app_pid" 2>/dev/null; do
-  i=$((i + 1))
-  [ "$i" -lt $((100 * factor)) ] || fail "tarvex did not end within $((10 * factor)) s of the close request"
-  sleep 0.1
-done
-status=0
-wait "$app_pid" || status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "tarvex exited with $status (see $outdir/smoke-tarvex.log)"
+await_clean_exit tarvex "$outdir/smoke-tarvex.log" $((100 * factor))
 echo "smoke: window 654x430 at $X,$Y, screenshot $outdir/tarvex-smoke.png, clean exit"
