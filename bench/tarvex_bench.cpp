@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   const bool loadOnly = argc == 3 && std::string(argv[1]) == "--load-only";
   if (argc == 3 && std::string(argv[1]) == "--touch-memory") {
     const std::size_t bytes = std::strtoull(argv[2], nullptr, 10) << 20;
+    if (bytes == 0) return 0;
     // In huge pages, as the engine's big buffers are.
     tarvex::HugeBuffer memory;
     memory.reserve(bytes);

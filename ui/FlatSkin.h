@@ -22,9 +22,9 @@ QString flatSkinStyleSheet();
 // their frames as the mouse enters and leaves.
 void applyFlatSkin(QWidget* area);
 
-// A speed button's icon from its picture and its disabled picture (names
-// of built-in pictures, see ProgramIcon.h): lightened toward `light` while idle, as drawn under the mouse,
-// the disabled picture when disabled.
+// A speed button's icon from its picture and its disabled picture (names of
+// built-in pictures, see ProgramIcon.h): lightened toward `light` while
+// idle, as drawn under the mouse, the disabled picture when disabled.
 QIcon speedButtonIcon(const QString& picture, const QString& disabledPicture, const QColor& light);
 
 }  // namespace tarvex::ui

@@ -26,7 +26,7 @@ namespace {
 
 // The engine takes paths as UTF-8 on every system (on Windows it widens them
 // at the system call), so a name outside the ANSI code page still works.
-std::string localPath(const QString& path) { return path.toStdString(); }
+std::string enginePath(const QString& path) { return path.toStdString(); }
 
 }  // namespace
 
@@ -46,12 +46,12 @@ void TForm1::SpeedButton1Click() {
   repaint();
   const QString chosen = runFileDialog(SaveDialog1);
   if (chosen.isEmpty()) return;
-  OutputPath = localPath(chosen);
+  OutputPath = enginePath(chosen);
 
   // The loads run off the window's thread so that it keeps painting; the
   // start sequence goes on in listsLoaded.
-  sources.numbersPath = localPath(Edit1->text());
-  sources.segmentPath = localPath(Edit2->text());
+  sources.numbersPath = enginePath(Edit1->text());
+  sources.segmentPath = enginePath(Edit2->text());
   loadCancel_.store(false, std::memory_order_relaxed);
   loadThread_ = new tarvex::HandOverThread(
       [sources = std::move(sources), numbers = NumberList.get(), segments = SegmentList.get(),

@@ -34,7 +34,7 @@ QString joined(const tarvex::SegmentSet& set) {
 }
 
 // A path as the window hands it to the engine: UTF-8 on every system.
-std::string local(const QString& path) { return path.toStdString(); }
+std::string enginePath(const QString& path) { return path.toStdString(); }
 
 }  // namespace
 
@@ -108,14 +108,14 @@ class ListReloadTest : public QObject {
     tarvex::SegmentSet segmentList;
     QVERIFY(writeBytes(dir.filePath("old numbers.txt"), kOldNumbers));
     QVERIFY(writeBytes(dir.filePath("old segments.txt"), kOldSegments));
-    numberList.load(local(dir.filePath("old numbers.txt")));
-    segmentList.load(local(dir.filePath("old segments.txt")));
+    numberList.load(enginePath(dir.filePath("old numbers.txt")));
+    segmentList.load(enginePath(dir.filePath("old segments.txt")));
 
     tarvex::ListSources sources;
     const QString numbersPath = dir.filePath(QStringLiteral("号码.txt"));
     const QString segmentPath = segmentName.isEmpty() ? QString() : dir.filePath(segmentName);
-    sources.numbersPath = local(numbersPath);
-    sources.segmentPath = local(segmentPath);
+    sources.numbersPath = enginePath(numbersPath);
+    sources.segmentPath = enginePath(segmentPath);
     for (const QString& line : editor) sources.editorLines.push_back(line.toStdString());
     if (!numbersFile.isNull()) QVERIFY(writeBytes(numbersPath, numbersFile));
     if (!segmentFile.isNull()) QVERIFY(writeBytes(segmentPath, segmentFile));

@@ -39,7 +39,7 @@ bool writeUtf16File(const QString& path) {
 }
 
 // A path as the window hands it to the engine: UTF-8 on every system.
-std::string local(const QString& path) { return path.toStdString(); }
+std::string enginePath(const QString& path) { return path.toStdString(); }
 
 }  // namespace
 
@@ -104,7 +104,7 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     const QString path = dir.filePath(fileName);
     bool ranOn = false;
     form->handle([&] {
-      form->NumberList->load(local(path));
+      form->NumberList->load(enginePath(path));
       ranOn = true;
     });
     QVERIFY(!ranOn);
@@ -138,7 +138,7 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     QTest::addColumn<QString>("cause");
     const QString path = QStringLiteral("/tmp/号码.txt");
     const auto open = [&](Cause cause, int systemError = 0) {
-      return std::make_exception_ptr(EngineError::cannotOpen(local(path)).because(cause, systemError));
+      return std::make_exception_ptr(EngineError::cannotOpen(enginePath(path)).because(cause, systemError));
     };
     const QString cannotOpen = QStringLiteral("Cannot open file %1.").arg(path);
     QTest::newRow("missing") << open(Cause::NotFound, ENOENT) << cannotOpen
@@ -149,7 +149,7 @@ class ErrorBoxTest : public QObject, private WindowFixture {
         << std::make_exception_ptr(EngineError::streamWrite().because(Cause::DiskFull, ENOSPC))
         << QStringLiteral("Stream write error.") << QStringLiteral("原因：磁盘空间已满，或文件已达到大小上限。");
     QTest::newRow("no permission")
-        << std::make_exception_ptr(EngineError::cannotCreate(local(path)).because(Cause::AccessDenied, EACCES))
+        << std::make_exception_ptr(EngineError::cannotCreate(enginePath(path)).because(Cause::AccessDenied, EACCES))
         << QStringLiteral("Cannot create file %1.").arg(path) << QStringLiteral("原因：没有访问该文件的权限。");
     QTest::newRow("a folder") << open(Cause::NotRegularFile) << cannotOpen
                               << QStringLiteral("原因：这不是普通文件（可能是文件夹或设备）。");
@@ -206,7 +206,7 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     });
     bool handled = false;
     QTimer::singleShot(0, form.get(), [&] {
-      form->handle([&] { form->NumberList->load(local(path)); });
+      form->handle([&] { form->NumberList->load(enginePath(path)); });
       handled = true;
     });
     QTRY_VERIFY(handled);
@@ -238,7 +238,7 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     // Raised from inside the event loop, as a click handler would be.
     bool handled = false;
     QTimer::singleShot(0, form.get(), [&] {
-      form->handle([&] { form->SegmentList->load(local(path)); });
+      form->handle([&] { form->SegmentList->load(enginePath(path)); });
       handled = true;
     });
     QTRY_VERIFY(handled);
