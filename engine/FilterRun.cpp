@@ -23,7 +23,7 @@ namespace {
 constexpr std::int32_t kReportLines = 4096;
 
 void filterChunks(RunChunks& chunks, const LineList& numbers, SegmentLookup& lookup,
-                  std::size_t prefixLength, const std::atomic<bool>& stopRequested) {
+                  std::size_t prefixLength, const std::atomic<bool>& stopRequested, bool exclude) {
   RunChunks::Chunk chunk;
   while (chunks.claim(chunk, stopRequested)) {
     std::size_t pos = chunk.start;
@@ -31,7 +31,7 @@ void filterChunks(RunChunks& chunks, const LineList& numbers, SegmentLookup& loo
     while (done < chunk.lines && !chunks.abandoned()) {
       const std::int32_t want = std::min(kReportLines, chunk.lines - done);
       const std::int32_t examined = filterLines(numbers.text(), pos, want,
-                                                prefixLength, lookup, *chunk.out, stopRequested);
+                                                prefixLength, lookup, *chunk.out, stopRequested, exclude);
       done += examined;
       if (examined < want) break;
       chunks.progress(chunk, done);
@@ -47,7 +47,7 @@ std::size_t prefixLengthOf(const SegmentSet& segments) { return segments.entry(0
 
 void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& kept,
                const std::string& outputPath, std::atomic<std::int32_t>& processedCount,
-               std::atomic<bool>& stopRequested, const FilterSplit& split) try {
+               std::atomic<bool>& stopRequested, const FilterSplit& split, const FilterMode& mode) try {
   processedCount.store(0, std::memory_order_relaxed);
   stopRequested.store(false, std::memory_order_relaxed);
   kept.clear();
@@ -68,7 +68,7 @@ void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& k
     auto work = [&] {
       try {
         SegmentLookup lookup(segments, digits);
-        filterChunks(chunks, numbers, lookup, prefixLength, stopRequested);
+        filterChunks(chunks, numbers, lookup, prefixLength, stopRequested, mode.exclude);
       } catch (...) {
         {
           const std::lock_guard lock(failureMutex);
@@ -91,6 +91,7 @@ void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& k
     if (failure) std::rethrow_exception(failure);
     chunks.complete();
   }
+  if (mode.unique) kept.dropRepeats();
   kept.save(outputPath);
 } catch (const std::bad_alloc&) {
   // The kept numbers or the lookup tables outgrew the memory.

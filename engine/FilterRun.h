@@ -40,8 +40,17 @@ struct FilterSplit {
   std::int32_t chunkLines = kDefaultChunkLines;
 };
 
+// What a run keeps beyond the window's plain run (the command line's
+// --exclude and --unique): the numbers whose prefix is not in the set; each
+// kept number once, at its first place.
+struct FilterMode {
+  bool exclude = false;
+  bool unique = false;
+};
+
 void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& kept,
                const std::string& outputPath, std::atomic<std::int32_t>& processedCount,
-               std::atomic<bool>& stopRequested, const FilterSplit& split = {});
+               std::atomic<bool>& stopRequested, const FilterSplit& split = {},
+               const FilterMode& mode = {});
 
 }  // namespace tarvex

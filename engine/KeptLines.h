@@ -43,6 +43,11 @@ class KeptLines {
   // The file content a save writes.
   std::string_view bytes() const { return {buffer_.data(), size_}; }
 
+  // Keeps each entry once, at its first place, in the same order (equal
+  // means equal bytes). Needs 16 bytes per entry for the time it runs;
+  // throws EngineError "Out of memory" (and changes nothing) without them.
+  void dropRepeats();
+
   // Creates or replaces the file (EngineError on failure, see ListFile.h).
   void save(const std::string& path) const;
 

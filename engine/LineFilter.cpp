@@ -81,7 +81,7 @@ constexpr std::uint16_t kCrLf = std::endian::native == std::endian::little ? 0x0
 template <std::size_t Digits, bool Exact>
 std::int32_t filterLinesWith(const char* text, std::size_t& pos, std::int32_t lines,
                              std::size_t prefixLength, SegmentLookup& lookup, KeptLines& out,
-                             const std::atomic<bool>& stopRequested) {
+                             const std::atomic<bool>& stopRequested, bool exclude) {
   const DigitPrefixTable& table = lookup.digitTable();
   std::size_t start = pos;
   // Line ends come from masks of 64 bytes at a time, so finding the next
@@ -120,12 +120,12 @@ std::int32_t filterLinesWith(const char* text, std::size_t& pos, std::int32_t li
           const int known = table.rememberedAnswer(key);
           keep = known >= 0 ? known != 0 : lookup.containsDigitsSlow(key, number.substr(0, Digits));
         }
-        if (keep) out.append(number);
+        if (keep != exclude) out.append(number);
         continue;
       }
     }
     keep = lookup.contains(number.substr(0, prefixLength));
-    if (keep) out.append(number);
+    if (keep != exclude) out.append(number);
   }
   pos = start;
   return done;
@@ -134,27 +134,27 @@ std::int32_t filterLinesWith(const char* text, std::size_t& pos, std::int32_t li
 template <std::size_t Digits>
 std::int32_t filterLinesOf(bool exact, const char* text, std::size_t& pos, std::int32_t lines,
                            std::size_t prefixLength, SegmentLookup& lookup, KeptLines& out,
-                           const std::atomic<bool>& stopRequested) {
-  return exact ? filterLinesWith<Digits, true>(text, pos, lines, prefixLength, lookup, out, stopRequested)
-               : filterLinesWith<Digits, false>(text, pos, lines, prefixLength, lookup, out, stopRequested);
+                           const std::atomic<bool>& stopRequested, bool exclude) {
+  return exact ? filterLinesWith<Digits, true>(text, pos, lines, prefixLength, lookup, out, stopRequested, exclude)
+               : filterLinesWith<Digits, false>(text, pos, lines, prefixLength, lookup, out, stopRequested, exclude);
 }
 
 }  // namespace
 
 std::int32_t filterLines(const char* text, std::size_t& pos, std::int32_t lines,
                          std::size_t prefixLength, SegmentLookup& lookup, KeptLines& out,
-                         const std::atomic<bool>& stopRequested) {
+                         const std::atomic<bool>& stopRequested, bool exclude) {
   const bool exact = lookup.usesDigitBitmap();
   switch (lookup.digitKeyLength()) {
-    case 1: return filterLinesOf<1>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
-    case 2: return filterLinesOf<2>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
-    case 3: return filterLinesOf<3>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
-    case 4: return filterLinesOf<4>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
-    case 5: return filterLinesOf<5>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
-    case 6: return filterLinesOf<6>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
-    case 7: return filterLinesOf<7>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
-    case 8: return filterLinesOf<8>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested);
-    default: return filterLinesWith<0, false>(text, pos, lines, prefixLength, lookup, out, stopRequested);
+    case 1: return filterLinesOf<1>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested, exclude);
+    case 2: return filterLinesOf<2>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested, exclude);
+    case 3: return filterLinesOf<3>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested, exclude);
+    case 4: return filterLinesOf<4>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested, exclude);
+    case 5: return filterLinesOf<5>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested, exclude);
+    case 6: return filterLinesOf<6>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested, exclude);
+    case 7: return filterLinesOf<7>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested, exclude);
+    case 8: return filterLinesOf<8>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested, exclude);
+    default: return filterLinesWith<0, false>(text, pos, lines, prefixLength, lookup, out, stopRequested, exclude);
   }
 }
 

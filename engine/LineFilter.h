@@ -31,9 +31,9 @@ inline std::string_view trimControlAndBlank(std::string_view s) {
 // normalized and padded by LineSplitter, which must hold that many lines
 // from there, testing stopRequested before each one. Returns how many it
 // examined: all unless the flag was seen set. `pos` ends at the start of the
-// next line.
+// next line. With `exclude`, keeps the numbers whose prefix is not found.
 std::int32_t filterLines(const char* text, std::size_t& pos, std::int32_t lines,
                          std::size_t prefixLength, SegmentLookup& lookup, KeptLines& out,
-                         const std::atomic<bool>& stopRequested);
+                         const std::atomic<bool>& stopRequested, bool exclude = false);
 
 }  // namespace tarvex

@@ -18,6 +18,7 @@ packages=(
   time mawk ccache
   libcli11-dev
   librsvg2-bin help2man dpkg-dev file
+  python3 python3-phonenumbers
 )
 if [ "${1:-}" = windows ]; then
   packages+=(
