@@ -119,6 +119,78 @@ INSTANTIATE_TEST_SUITE_P(
                 "13815030001\r\n13815030002\r\n13815030003\r\n"}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
+// The command line's modes: the numbers not in the set, and each kept
+// number once at its first place. Chunks of two lines on two threads put
+// repeats in other chunks than their first place.
+struct ModeCase {
+  const char* name;
+  Lines segments;
+  std::string numbersFile;
+  FilterMode mode;
+  std::string expectedOutput;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class FilterModeTable : public TempFolder, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(FilterModeTable, WritesTheExpectedOutput) {
+  const ModeCase& c = GetParam();
+  LineList numbers;
+  numbers.load(writeFile("numbers.txt", c.numbersFile));
+  SegmentSet segments{TextOrder(std::locale::classic())};
+  segments.addLines(c.segments);
+  for (const FilterSplit split : {FilterSplit{}, FilterSplit{2, 2}}) {
+    KeptLines kept;
+    std::atomic<std::int32_t> processed{0};
+    std::atomic<bool> stop{false};
+    const std::string out = writeFile("out.txt", "earlier output\r\n");
+    runFilter(numbers, segments, kept, out, processed, stop, split, c.mode);
+    EXPECT_EQ(visible(readFile(out)), visible(c.expectedOutput)) << split.chunkLines;
+    EXPECT_EQ(processed.load(), numbers.count());
+    std::int32_t lines = 0;
+    for (std::size_t p = 0; (p = c.expectedOutput.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
+    EXPECT_EQ(kept.count(), lines);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FilterModeTable,
+    ::testing::Values(
+        ModeCase{"ExcludeKeepsTheOthersTrimmedInOrder",
+                 {"1381503", "1391503"},
+                 "13815030001\r\n 13700000001 \r\n13915030002\r\n13600000002\r\n13700000001\r\n",
+                 {true, false},
+                 "13700000001\r\n13600000002\r\n13700000001\r\n"},
+        ModeCase{"ExcludeComparesLettersWithoutCase",
+                 {"abc1503"},
+                 "ABC15030001\r\nabd15030000\r\n",
+                 {true, false},
+                 "abd15030000\r\n"},
+        ModeCase{"ExcludeWithTheEmptySegmentKeepsNothing", {"", "1381503"}, "13700000000\r\n\r\n", {true, false}, ""},
+        ModeCase{"UniqueKeepsTheFirstPlace",
+                 {"1381503", "1391503"},
+                 "13915030002\r\n13815030001\r\n 13915030002\t\r\n13815030001\r\n13915030003\r\n"
+                 "13915030002\r\n",
+                 {false, true},
+                 "13915030002\r\n13815030001\r\n13915030003\r\n"},
+        ModeCase{"UniqueComparesBytesNotCase",
+                 {"abc1503"},
+                 "ABC15030001\r\nabc15030001\r\nABC15030001\r\n",
+                 {false, true},
+                 "ABC15030001\r\nabc15030001\r\n"},
+        ModeCase{"UniqueTellsPrefixesApart",
+                 {""},
+                 "1\r\n12\r\n1\r\n\r\n123456789012345678\r\n12345678901234567\r\n\r\n12\r\n",
+                 {false, true},
+                 "1\r\n12\r\n\r\n123456789012345678\r\n12345678901234567\r\n"},
+        ModeCase{"ExcludeAndUnique",
+                 {"1381503"},
+                 "13700000001\r\n13815030001\r\n13700000001\r\n13600000002\r\n",
+                 {true, true},
+                 "13700000001\r\n13600000002\r\n"}),
+    [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
 TEST(FilterRunRules, TrimRemovesBytesUpTo32FromBothEnds) {
   const struct {
     std::string raw;
