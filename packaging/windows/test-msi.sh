@@ -35,7 +35,7 @@ menu_entries() {
 echo "test-msi: installing $msi ($(du -k "$msi" | cut -f1) KiB)"
 "$wine_run" msiexec /i "$(windows_path "$msi")" /qn /l*v "$(windows_path "$work/install.log")" ||
   fail "msiexec /i failed with $? (see $work/install.log)"
-for f in tarvex.exe tarvex-cli.exe LICENSE.txt; do
+for f in tarvex.exe tarvex-cli.exe LICENSE.txt NOTICE.txt Apache-2.0.txt; do
   [ -f "$installed/$f" ] || fail "not installed: Program Files\\Tarvex\\$f"
 done
 entry=$(menu_entries)
