@@ -42,6 +42,18 @@ class KeptLines {
   std::int32_t count() const { return count_; }
   // The file content a save writes.
   std::string_view bytes() const { return {buffer_.data(), size_}; }
+  // Calls f(entry) for each entry, in order.
+  template <class F>
+  void forEachEntry(F&& f) const {
+    const std::string_view all = bytes();
+    // Entries hold no CR (it ends a line when loading), so every CR starts
+    // an entry's CR LF.
+    for (std::size_t start = 0; start < all.size();) {
+      const std::size_t end = all.find('\r', start);
+      f(all.substr(start, end - start));
+      start = end + 2;
+    }
+  }
 
   // Keeps each entry once, at its first place, in the same order (equal
   // means equal bytes). Needs 16 bytes per entry for the time it runs;

@@ -13,17 +13,12 @@ std::vector<std::int32_t> countKeptBySegment(const SegmentSet& segments, const K
   std::vector<std::int32_t> counts(static_cast<std::size_t>(segments.count()), 0);
   // Kept numbers share few prefixes; each distinct one is searched once.
   std::unordered_map<std::string_view, std::int32_t> indexOfPrefix;
-  const std::string_view bytes = kept.bytes();
-  // Entries hold no CR (it ends a line when loading), so every CR starts
-  // an entry's CR LF.
-  for (std::size_t start = 0; start < bytes.size();) {
-    const std::size_t end = bytes.find('\r', start);
-    const std::string_view prefix = bytes.substr(start, end - start).substr(0, prefixLength);
+  kept.forEachEntry([&](std::string_view number) {
+    const std::string_view prefix = number.substr(0, prefixLength);
     auto [place, added] = indexOfPrefix.try_emplace(prefix, 0);
     if (added) place->second = segments.indexOf(prefix);
     if (place->second >= 0) ++counts[static_cast<std::size_t>(place->second)];
-    start = end + 2;
-  }
+  });
   return counts;
 }
 

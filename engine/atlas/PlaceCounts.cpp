@@ -1,7 +1,6 @@
 #include "engine/atlas/PlaceCounts.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "engine/ListFile.h"
@@ -13,15 +12,10 @@ std::vector<PlaceCount> countKeptByPlace(const SegmentAtlas& atlas, const KeptLi
   // with neither shares its counter with a number that is no segment.
   const std::size_t places = atlas.cities().size() + 1;
   std::vector<std::int64_t> counters(places * kCarrierKinds, 0);
-  const std::string_view bytes = kept.bytes();
-  // Entries hold no CR, so every CR starts an entry's CR LF.
-  for (std::size_t start = 0; start < bytes.size();) {
-    const std::size_t end = bytes.find('\r', start);
-    const std::string_view number = bytes.substr(start, end - start);
+  kept.forEachEntry([&](std::string_view number) {
     const SegmentPlace place = atlas.lookup(number.substr(0, SegmentAtlas::kSegmentLength));
     ++counters[static_cast<std::size_t>(place.city + 1) * kCarrierKinds + static_cast<std::size_t>(place.carrier)];
-    start = end + 2;
-  }
+  });
 
   // Counter order is the atlas order with no place first; the file puts it last.
   std::vector<PlaceCount> counts;
