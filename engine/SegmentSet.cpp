@@ -59,6 +59,35 @@ std::string unpackDigits(std::uint64_t key) {
   return s;
 }
 
+// The entries with the lines added, as inserting the lines one by one
+// leaves them: of equal lines the first stays (the stable sort puts it
+// first and unique keeps it), and a line equal to an entry is dropped.
+// `compare` gives <0, 0 or >0 and must agree with the entries' order.
+template <class Compare>
+std::vector<std::string> mergedWith(const std::vector<std::string>& entries,
+                                    const std::vector<std::string>& lines, Compare compare) {
+  std::vector<std::string_view> added(lines.begin(), lines.end());
+  std::stable_sort(added.begin(), added.end(),
+                   [&compare](std::string_view a, std::string_view b) { return compare(a, b) < 0; });
+  added.erase(std::unique(added.begin(), added.end(),
+                          [&compare](std::string_view a, std::string_view b) { return compare(a, b) == 0; }),
+              added.end());
+  std::vector<std::string> merged;
+  merged.reserve(entries.size() + added.size());
+  auto entry = entries.begin();
+  for (const std::string_view line : added) {
+    int c = 1;
+    while (entry != entries.end() && (c = compare(*entry, line)) < 0) merged.push_back(*entry++);
+    if (entry == entries.end() || c != 0) merged.emplace_back(line);
+  }
+  merged.insert(merged.end(), entry, entries.end());
+  return merged;
+}
+
+bool allDigits(const std::vector<std::string>& lines) {
+  return std::all_of(lines.begin(), lines.end(), [](const std::string& s) { return allDigits(s); });
+}
+
 }  // namespace
 
 void SegmentSet::load(const std::string& path, std::int64_t maxLines,
@@ -119,7 +148,18 @@ void SegmentSet::load(const std::string& path, std::int64_t maxLines,
 }
 
 void SegmentSet::addLines(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) insert(line);
+  if (lines.empty()) return;
+  try {
+    // Equal entries have equal bytes in the digit case, as in the load.
+    std::vector<std::string> merged =
+        digitsSortAsBytes(order_) && allDigits(lines) && allDigits(entries_)
+            ? mergedWith(entries_, lines, [](std::string_view a, std::string_view b) { return a.compare(b); })
+            : mergedWith(entries_, lines,
+                         [this](std::string_view a, std::string_view b) { return order_.compare(a, b); });
+    entries_ = std::move(merged);
+  } catch (const std::bad_alloc&) {
+    throw EngineError::outOfMemory();
+  }
 }
 
 bool SegmentSet::insert(std::string_view s) {

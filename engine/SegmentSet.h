@@ -27,7 +27,11 @@ class SegmentSet {
   // comparing with the locale: a 10-million-line file loads in seconds.
   void load(const std::string& path, std::int64_t maxLines = LineList::kMaxLines,
             const std::atomic<bool>* cancel = nullptr);
-  // Inserts each line in the given order.
+  // The same as inserting each line in the given order, in one sort and one
+  // merge: half a million lines (a whole carrier's segments) take a moment,
+  // not the hours of shifting the entries once per line. Digit lines go by
+  // their bytes under the load's condition, everything else by the order.
+  // Throws EngineError "Out of memory" (and adds nothing) when it cannot.
   void addLines(const std::vector<std::string>& lines);
   // Adds s at its sorted place unless an equal entry exists; true if added.
   // Throws EngineError "Out of memory" (and adds nothing) when it cannot.

@@ -1,5 +1,6 @@
 // SegmentSet as a sorted set: order and duplicates, case-insensitive lookup,
-// which case variant stays, load against one-by-one inserts, index errors.
+// which case variant stays, load and addLines against one-by-one inserts,
+// index errors.
 
 #include <random>
 #include <string>
@@ -170,6 +171,54 @@ TEST_F(SegmentSetTest, LoadEqualsInsertingOneByOne) {
       ASSERT_EQ(loaded.entries(), inserted.entries()) << "round " << round << ": " << visible(text);
       for (std::size_t i = 1; i < loaded.entries().size(); ++i) {
         ASSERT_LT(order.compare(loaded.entries()[i - 1], loaded.entries()[i]), 0);
+      }
+    }
+  }
+}
+
+// addLines sorts and merges in one go; it must give what inserting each line
+// in turn gives, on top of what the set holds: digits merged by their bytes,
+// and lines or entries that are no digits merged in the order, where equal
+// case variants decide which one stays.
+TEST_F(SegmentSetTest, AddLinesEqualsInsertingOneByOne) {
+  const std::vector<std::string> pieces = {"1", "13", "1381503", "a", "A", "ab", "AB", "Ab", " ", "", "x1", "X1",
+                                           "\x80", "\xb2\xe2", "\xe0"};
+  const std::vector<std::string> digitPieces = {"", "0", "1", "9", "09", "13", "138", "1381503", "99999999"};
+  std::mt19937 random(7);
+  const auto randomLines = [&](bool digitsOnly) {
+    Lines lines;
+    const int n = static_cast<int>(random() % 40);
+    for (int i = 0; i < n; ++i) {
+      std::string line;
+      const int parts = static_cast<int>(random() % 3);
+      for (int p = 0; p < parts; ++p) {
+        line += digitsOnly ? digitPieces[random() % digitPieces.size()] : pieces[random() % pieces.size()];
+      }
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  for (const bool chinese : {false, true}) {
+    if (chinese && !chineseLocale()) continue;
+    const TextOrder order = chinese ? TextOrder(*chineseLocale()) : TextOrder(std::locale::classic());
+    SCOPED_TRACE(chinese ? "zh_CN.UTF-8" : "classic");
+    for (int round = 0; round < 400; ++round) {
+      // Digits or not, for what the set holds and for each of two adds.
+      SegmentSet added(order);
+      SegmentSet inserted(order);
+      const Lines held = randomLines(round % 2 == 0);
+      for (const std::string& l : held) {
+        added.insert(l);
+        inserted.insert(l);
+      }
+      for (const bool digitsOnly : {round % 4 < 2, round % 8 < 4}) {
+        const Lines lines = randomLines(digitsOnly);
+        added.addLines(lines);
+        for (const std::string& l : lines) inserted.insert(l);
+        ASSERT_EQ(added.entries(), inserted.entries()) << "round " << round;
+      }
+      for (std::size_t i = 1; i < added.entries().size(); ++i) {
+        ASSERT_LT(order.compare(added.entries()[i - 1], added.entries()[i]), 0);
       }
     }
   }
