@@ -44,18 +44,59 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# The sources come through apt; Debian 12 ships binary entries only, so a
-# deb-src entry for the same mirrors goes into a file of its own.
-src_list=/etc/apt/sources.list.d/tarvex-deb-src.sources
+# The sources come through apt. Debian 12 ships binary entries only, so
+# deb-src entries go into files of their own, copied from this machine's own
+# entries for its release (its mirrors, suites and keys), so the sources come
+# from wherever its packages come from.
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+deb_src_sources() {  # deb822 stanzas
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk -v release="$codename" 'BEGIN { RS = ""; FS = "\n" }
+      {
+        deb = 0; ours = 0
+        for (i = 1; i <= NF; i++) {
+          if ($i ~ /^Types:/ && $i ~ /[: \t]deb([ \t]|$)/) deb = 1
+          if ($i ~ /^Suites:/) {
+            n = split(substr($i, 8), suites, /[ \t]+/)
+            for (j = 1; j <= n; j++) if (suites[j] == release || index(suites[j], release "-") == 1) ours = 1
+          }
+        }
+        if (!deb || !ours) next
+        for (i = 1; i <= NF; i++) {
+          if ($i ~ /^Types:/) print "Types: deb-src"
+          else if ($i !~ /^#/) print $i
+        }
+        print ""
+      }' "$f"
+  done
+}
+deb_src_lines() {  # one-line entries
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    awk -v release="$codename" '$1 == "deb" {
+        i = 1  # the field before the address: the options' last, if any
+        if ($2 ~ /^\[/) for (i = 2; i < NF && $i !~ /\]$/; i++) {}
+        suite = $(i + 2)
+        if (suite == release || index(suite, release "-") == 1) { $1 = "deb-src"; print }
+      }' "$f"
+  done
+}
 if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  say "adding a deb-src entry ($src_list)"
-  as_root tee "$src_list" >/dev/null <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+  [ -n "$codename" ] || { say "no release name in /etc/os-release"; exit 1; }
+  stanzas=$(deb_src_sources)
+  lines=$(deb_src_lines)
+  [ -n "$stanzas$lines" ] || { say "no apt entry for $codename to take sources from"; exit 1; }
+  if [ -n "$stanzas" ]; then
+    say "adding deb-src entries (/etc/apt/sources.list.d/tarvex-deb-src.sources)"
+    printf '%s\n' "$stanzas" | as_root tee /etc/apt/sources.list.d/tarvex-deb-src.sources >/dev/null
+  fi
+  if [ -n "$lines" ]; then
+    say "adding deb-src entries (/etc/apt/sources.list.d/tarvex-deb-src.list)"
+    printf '%s\n' "$lines" | as_root tee /etc/apt/sources.list.d/tarvex-deb-src.list >/dev/null
+  fi
   as_root apt-get update -qq
 fi
 
