@@ -77,7 +77,7 @@ deb_src_lines() {  # one-line entries
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -f "$f" ] || continue
     awk -v release="$codename" '$1 == "deb" {
-        i = 1  # the field before the address: the options' last, if any
+        i = 1  # the field before the address: the last of the options, if any
         if ($2 ~ /^\[/) for (i = 2; i < NF && $i !~ /\]$/; i++) {}
         suite = $(i + 2)
         if (suite == release || index(suite, release "-") == 1) { $1 = "deb-src"; print }
