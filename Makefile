@@ -14,8 +14,10 @@ export CCACHE_NOHASHDIR ?= 1
 deps:
 	./scripts/install-deps.sh
 
+# Each build's settings are a preset in CMakePresets.json (plain, asan,
+# tsan, fuzz, windows); CMAKE_FLAGS adds to them.
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --preset plain -B $(BUILD) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -70,9 +72,7 @@ windows: windows-deps
 		rm -rf $(WINDOWS_BUILD)/CMakeCache.txt $(WINDOWS_BUILD)/CMakeFiles; \
 	fi; \
 	set -x; \
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$$toolchain \
-		-DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
-		-DCMAKE_BUILD_TYPE=Release -DTARVEX_WITH_BENCH=OFF $(CMAKE_FLAGS)
+	TARVEX_WINDOWS_QT=$$qt cmake --preset windows -B $(WINDOWS_BUILD) $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 test-windows: windows
@@ -81,20 +81,13 @@ test-windows: windows
 		status=$$?; $(WINE) /usr/lib/wine/wineserver -k || true; exit $$status
 
 # Sanitizer builds: every test in its own build folder, any finding fatal.
-SAN_CXX ?= g++
-SAN_BASE := -O1 -g -fno-omit-frame-pointer
-ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all $(SAN_BASE)
-TSAN_FLAGS := -fsanitize=thread $(SAN_BASE)
 SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-san_configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$(SAN_CXX) \
-	-DTARVEX_WITH_BENCH=OFF -DTARVEX_PACKAGING=OFF "-DCMAKE_CXX_FLAGS=$(2)" "-DCMAKE_EXE_LINKER_FLAGS=$(2)" \
-	"-DCMAKE_SHARED_LINKER_FLAGS=$(2)" $(CMAKE_FLAGS)
 
 test-asan: deps
-	$(call san_configure,build-asan,$(ASAN_FLAGS))
+	cmake --preset asan $(CMAKE_FLAGS)
 	$(SAN_ENV) cmake --build build-asan -j $(JOBS)
 	cd build-asan && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -107,9 +100,9 @@ TSAN_TEST_DIRS := tests/engine tests/cli fuzz
 TSAN_QT_TEST_DIRS := tests/run tests/ui
 
 # The window starts many times slower under ThreadSanitizer; the smoke test
-# waits longer for it there.
+# waits longer for it there (the preset's TARVEX_SMOKE_WAIT_FACTOR).
 test-tsan: deps
-	$(call san_configure,build-tsan,$(TSAN_FLAGS)) -DTARVEX_SMOKE_WAIT_FACTOR=6
+	cmake --preset tsan $(CMAKE_FLAGS)
 	$(SAN_ENV) cmake --build build-tsan -j $(JOBS)
 	@for d in $(TSAN_TEST_DIRS) $(TSAN_QT_TEST_DIRS); do \
 		if [ ! -d build-tsan/$$d ]; then echo "test-tsan: no $$d"; continue; fi; \
@@ -122,12 +115,9 @@ test-tsan: deps
 # logs and any crash input stay in build-fuzz; fuzz/corpus holds the seeds.
 FUZZ_SECONDS ?= 60
 FUZZERS := list-file segment-set filter-run
-FUZZ_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all $(SAN_BASE)
 
 fuzz: deps
-	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-		-DTARVEX_FUZZ=ON -DTARVEX_WITH_UI=OFF -DTARVEX_WITH_BENCH=OFF -DTARVEX_PACKAGING=OFF \
-		"-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(FUZZ_FLAGS)" $(CMAKE_FLAGS)
+	cmake --preset fuzz $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz-,$(FUZZERS))
 	@for f in $(FUZZERS); do \
 		mkdir -p build-fuzz/corpus/$$f build-fuzz/artifacts/$$f build-fuzz/logs; \
