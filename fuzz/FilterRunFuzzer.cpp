@@ -1,13 +1,15 @@
 // Fuzzes the filter run end to end: numbers through a real file, segments as
 // editor lines, the output read back, against a reference filter written
 // from the run's rules over the reference line split; once as one chunk and
-// once in small chunks over several threads.
+// once in small chunks over several threads, there also keeping the numbers
+// not in the set or each number once where the input says so.
 
 #include <atomic>
 #include <cstdio>
 #include <cstdint>
 #include <locale>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,21 +53,25 @@ Case parse(std::string_view input) {
 }
 
 // The run's rules, spelled out: prefix length from the smallest segment, each
-// trimmed number cut to it and compared with every segment.
+// trimmed number cut to it and compared with every segment; with exclude the
+// numbers that match none, with unique only the first of equal numbers.
 std::string referenceOutput(const std::vector<std::string>& segments, const TextOrder& order,
-                            const std::vector<std::string>& numbers) {
+                            const std::vector<std::string>& numbers, const FilterMode& mode = {}) {
   const std::string* smallest = nullptr;
   for (const std::string& s : segments) {
     if (smallest == nullptr || order.less(s, *smallest)) smallest = &s;
   }
   const std::size_t prefixLength = smallest->size();
   std::string out;
+  std::set<std::string> written;
   for (const std::string& line : numbers) {
     const std::string number = referenceTrim(line);
     const std::string prefix = number.substr(0, prefixLength);
     bool match = false;
     for (const std::string& s : segments) match = match || order.compare(s, prefix) == 0;
-    if (match) out += number + "\r\n";
+    if (match == mode.exclude) continue;
+    if (mode.unique && !written.insert(number).second) continue;
+    out += number + "\r\n";
   }
   return out;
 }
@@ -123,14 +129,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(kept.bytes() == expected);
   FUZZ_CHECK(readFile(outputPath) == expected);
 
-  // Again in chunks of a few lines over a few threads, chosen by content so
-  // that a saved input replays the same way: the result must not change.
+  // Again in chunks of a few lines over a few threads, and in a mode, chosen
+  // by content so that a saved input replays the same way.
   std::uint32_t h = 2166136261u;
   for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
   const FilterSplit split{1 + h % 3, static_cast<std::int32_t>(1 + (h >> 2) % 5)};
-  runFilter(numbers, segments, kept, outputPath, processed, stop, split);
+  const FilterMode mode{((h >> 5) & 1) != 0, ((h >> 6) & 1) != 0};
+  const std::string expectedInMode = referenceOutput(c.segments, order, *numberLines, mode);
+  runFilter(numbers, segments, kept, outputPath, processed, stop, split, mode);
   FUZZ_CHECK(processed.load() == numbers.count());
-  FUZZ_CHECK(kept.bytes() == expected);
-  FUZZ_CHECK(readFile(outputPath) == expected);
+  FUZZ_CHECK(kept.bytes() == expectedInMode);
+  FUZZ_CHECK(readFile(outputPath) == expectedInMode);
   return 0;
 }
