@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <future>
 #include <new>
+#include <optional>
 
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
+#include "cli/PlaceChoice.h"
 #include "cli/ProgressBar.h"
 #include "engine/Console.h"
 #include "engine/EngineError.h"
@@ -17,6 +19,8 @@
 #include "engine/LineList.h"
 #include "engine/SegmentCounts.h"
 #include "engine/SegmentSet.h"
+#include "engine/atlas/PlaceCounts.h"
+#include "engine/atlas/SegmentAtlas.h"
 
 namespace tarvex::cli {
 
@@ -29,7 +33,7 @@ constexpr auto kStopCheckEvery = 20ms;
 
 void sayError(const std::string& text) { console::write(stderr, "tarvex-cli: " + text + "\n"); }
 
-int filter(const Options& o) {
+int filter(const Options& o, const std::optional<AtlasChoice>& chosen) {
   ProgressBar progress(!o.quiet && console::isTerminal(stderr));
   const std::atomic<bool>* cancel = &Interrupt::flag();
 
@@ -44,6 +48,8 @@ int filter(const Options& o) {
   std::vector<std::string> lines;
   for (const std::string& line : o.segmentLines) lines.push_back(console::listText(line));
   segments.addLines(lines);
+  // Seven-digit ASCII texts: no code page to convert them to.
+  if (chosen) segments.addLines(SegmentAtlas::get().segments(*chosen));
   // A Ctrl+C after the last chunk was read still came during the load.
   if (Interrupt::requested()) throw EngineError::cancelled();
 
@@ -52,7 +58,7 @@ int filter(const Options& o) {
   std::atomic<bool> stop{false};
   progress.start(numbers.count());
   auto run = std::async(std::launch::async, [&] {
-    runFilter(numbers, segments, kept, o.outputPath, processed, stop);
+    runFilter(numbers, segments, kept, o.outputPath, processed, stop, {}, FilterMode{o.exclude, o.unique});
   });
   auto nextDraw = std::chrono::steady_clock::now() + kProgressEvery;
   while (run.wait_for(kStopCheckEvery) != std::future_status::ready) {
@@ -73,6 +79,7 @@ int filter(const Options& o) {
   }
   progress.finish(processed.load());
   if (o.hasCountsFile) saveSegmentCounts(segments, kept, o.countsPath);
+  if (o.hasPlaceCountsFile) savePlaceCounts(SegmentAtlas::get(), kept, o.placeCountsPath);
 
   if (interrupted) {
     sayError("interrupted after " + std::to_string(processed.load()) + " of " +
@@ -100,13 +107,23 @@ int runCommandLine(const std::vector<std::string>& args) {
     case ParsedCommandLine::Outcome::UsageMistake:
       console::write(stderr, "tarvex-cli: " + parsed.mistake + "\nTry 'tarvex-cli --help'.\n");
       return 2;
+    case ParsedCommandLine::Outcome::ListPlaces:
+      console::write(stdout, placeListText(SegmentAtlas::get()));
+      return 0;
     case ParsedCommandLine::Outcome::Run:
       break;
+  }
+  // A misspelt place is a usage mistake like a misspelt option: found
+  // before any file is read, and the message says what was meant instead.
+  const NamedChoice named = chooseByName(SegmentAtlas::get(), parsed.options.places, parsed.options.carriers);
+  if (!named.mistake.empty()) {
+    sayError(named.mistake);
+    return 2;
   }
 
   Interrupt::install();
   try {
-    return filter(parsed.options);
+    return filter(parsed.options, named.choice);
   } catch (const EngineError& e) {
     if (e.kind() == EngineError::Kind::Cancelled) {
       sayError("interrupted while loading; nothing written");

@@ -1,8 +1,11 @@
 #pragma once
 // runCommandLine: one run of tarvex-cli, the same job as one run of the
 // window. The numbers file is loaded (it must exist), the segment set is the
-// segment file's lines plus each --segment as an editor line, the engine
-// filters and saves; --counts adds the counts file. Reports on standard
+// segment file's lines plus each --segment as an editor line plus the
+// atlas's segments that --place and --carrier choose, the engine filters
+// (keeping the numbers not in the set with --exclude, each number once with
+// --unique) and saves; --counts and --place-counts add their files.
+// --list-places only lists the atlas's cities. Reports on standard
 // output (the summary) and standard error (progress, errors) and returns
 // the exit status: 0 done, 1 an error, 2 a usage mistake, 130 Ctrl+C.
 // Runs on the main thread; the filter runs on a worker while the main

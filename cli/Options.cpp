@@ -2,12 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/atlas/SegmentAtlas.h"
+
 namespace tarvex::cli {
 
 std::string helpText() {
   return "用法 / Usage:\n"
          "  tarvex-cli --numbers FILE --output FILE [--segments FILE] [--segment TEXT]...\n"
-         "             [--counts FILE] [--quiet]\n"
+         "             [--place NAME]... [--carrier NAME]... [--exclude] [--unique]\n"
+         "             [--counts FILE] [--place-counts FILE] [--quiet]\n"
+         "  tarvex-cli --list-places\n"
          "  tarvex-cli --help | --version\n"
          "\n"
          "按号段筛选号码：把每个号码截到第一个号段（按顺序）的长度，在号段表中的就保留，\n"
@@ -23,15 +27,55 @@ std::string helpText() {
          "                    the segment file, one segment per line\n"
          "  --segment TEXT    再加一个号段，原样使用（不去空格），可重复\n"
          "                    one more segment, taken as given (not trimmed); repeatable\n"
+         "  --place NAME      加入该地区（省或市）的号段，可重复\n"
+         "                    adds the segments of a place (a province or a city);\n"
+         "                    repeatable\n"
+         "  --carrier NAME    加入该运营商的号段：移动、联通、电信、广电，\n"
+         "                    或全称中国移动、中国联通、中国电信、中国广电；可重复\n"
+         "                    adds the segments of a carrier: 移动, 联通, 电信, 广电,\n"
+         "                    or the full names 中国移动, ...; repeatable\n"
+         "  --exclude         改为保留不在号段表中的号码\n"
+         "                    keeps the numbers that are not in the segment list instead\n"
+         "  --unique          每个保留的号码只写一次，在它第一次出现的位置\n"
+         "                    writes each kept number once, where it first appears\n"
          "  --counts FILE     每个号段保留了多少号码：号段、制表符、数量，每行以 CR LF 结尾\n"
          "                    how many kept numbers each segment matched: the segment, a tab\n"
          "                    and the count, each line ending CR LF\n"
+         "  --place-counts FILE\n"
+         "                    保留的号码来自哪里：省、市、运营商、数量，以制表符分隔，\n"
+         "                    数量多的在前；不在号段数据中的号码记在“未知”下；UTF-8，\n"
+         "                    每行以 CR LF 结尾\n"
+         "                    where the kept numbers come from: province, city, carrier\n"
+         "                    and count, tab-separated, largest count first; a number the\n"
+         "                    segment data does not know counts under 未知; UTF-8, each\n"
+         "                    line ending CR LF\n"
+         "  --list-places     列出每个城市：省、市、号段数，以制表符分隔，然后退出\n"
+         "                    lists every city: province, city and its number of\n"
+         "                    segments, tab-separated, and exits\n"
          "  --quiet           不显示进度 / no progress bar\n"
          "  --help            显示本帮助 / show this help\n"
-         "  --version         显示版本 / show the version\n"
+         "  --version         显示版本和号段数据 / show the version and the segment data\n"
          "\n"
-         "没有默认号段：号段只来自 --segments 和 --segment。\n"
-         "There are no default segments: they come from --segments and --segment only.\n"
+         "号段是 --segments、每个 --segment 与 --place、--carrier 所选号段的并集，\n"
+         "没有默认号段。--place 与 --carrier 同时给出时，取这些地区中这些运营商的号段；\n"
+         "只给 --place 时不论运营商（含未知）；只给 --carrier 时不论地区（含归属地未知）。\n"
+         "The segments are those of --segments, each --segment and those that --place and\n"
+         "--carrier choose, together; there are no default segments. With both, the chosen\n"
+         "places' segments of the chosen carriers; --place alone takes every carrier (the\n"
+         "unknown one too), --carrier alone every place (segments of no known place too).\n"
+         "\n"
+         "地区是省或市，可写号段数据中的全称（江苏省、南京市、延边朝鲜族自治州、\n"
+         "北京市），去掉后缀的简称（江苏、南京、延边、北京），或在市名前加省名\n"
+         "（江苏省南京市、江苏南京）。全称优先于简称；既是省又是本省一个市的简称\n"
+         "（吉林）指整个省；省指其下所有城市。有多种含义的名称（海南）和不认识的\n"
+         "名称都作为用法错误拒绝，不读取任何文件。\n"
+         "A place is a province or a city, written as the segment data writes it (江苏省,\n"
+         "南京市, 延边朝鲜族自治州, 北京市), without its suffix (江苏, 南京, 延边, 北京),\n"
+         "or a city with its province in front (江苏省南京市, 江苏南京). A name written in\n"
+         "full wins over a short one; a short name that is both a province and one of its\n"
+         "cities (吉林) means the province; a province stands for all of its cities. A\n"
+         "name that means more than one place (海南) and an unknown name are usage\n"
+         "mistakes, refused before any file is read.\n"
          "\n"
          "Ctrl+C：停止筛选，已保留的号码照常保存（退出码 130）；读取文件时按下则什么都不写。\n"
          "        再按一次立即退出，不再写任何文件。\n"
@@ -41,11 +85,14 @@ std::string helpText() {
          "\n"
          "成功时在标准输出打印 / On success, standard output gets:\n"
          "  numbers=N segments=K kept=M\n"
+         "  （M 为写入输出文件的号码数 / M: how many numbers the output file got）\n"
          "退出码 / Exit status: 0 成功 success, 1 错误 error, 2 用法错误 usage mistake,\n"
          "  130 Ctrl+C\n";
 }
 
-std::string versionText() { return "tarvex-cli " TARVEX_VERSION "\n"; }
+std::string versionText() {
+  return "tarvex-cli " TARVEX_VERSION "\nsegment data: " + SegmentAtlas::dataLabel() + "\n";
+}
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine parsed;
@@ -58,13 +105,23 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   CLI::Option* numbers = app.add_option("--numbers", o.numbersPath);
   CLI::Option* output = app.add_option("--output", o.outputPath);
   CLI::Option* segments = app.add_option("--segments", o.segmentFilePath);
-  // One value per --segment, so a segment may look like anything, even
-  // like a file name after it.
-  app.add_option("--segment", o.segmentLines)
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->allow_extra_args(false);
+  // One value per use, so a segment may look like anything, even like a
+  // file name after it.
+  const auto addRepeatable = [&app](const char* name, std::vector<std::string>& values) {
+    app.add_option(name, values)
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
+  };
+  addRepeatable("--segment", o.segmentLines);
+  addRepeatable("--place", o.places);
+  addRepeatable("--carrier", o.carriers);
   CLI::Option* counts = app.add_option("--counts", o.countsPath);
+  CLI::Option* placeCounts = app.add_option("--place-counts", o.placeCountsPath);
+  bool listPlaces = false;
+  app.add_flag("--list-places", listPlaces);
+  app.add_flag("--exclude", o.exclude);
+  app.add_flag("--unique", o.unique);
   app.add_flag("--quiet", o.quiet);
 
   // CLI11 wants argv's shape: the program name first.
@@ -82,6 +139,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     parsed.mistake = e.what();
     return parsed;
   }
+  // The list is all that is asked for then; a run's options do not matter.
+  if (listPlaces) {
+    parsed.outcome = ParsedCommandLine::Outcome::ListPlaces;
+    return parsed;
+  }
   for (const CLI::Option* needed : {numbers, output}) {
     if (needed->count() == 0) {
       parsed.mistake = needed->get_name() + " is required";
@@ -90,9 +152,19 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   }
   o.hasSegmentFile = segments->count() > 0;
   o.hasCountsFile = counts->count() > 0;
+  o.hasPlaceCountsFile = placeCounts->count() > 0;
+  // Of two files under one name, the one written last would silently
+  // replace the other.
   if (o.hasCountsFile && o.countsPath == o.outputPath) {
-    // The counts would silently replace the numbers just written.
     parsed.mistake = "--counts and --output name the same file";
+    return parsed;
+  }
+  if (o.hasPlaceCountsFile && o.placeCountsPath == o.outputPath) {
+    parsed.mistake = "--place-counts and --output name the same file";
+    return parsed;
+  }
+  if (o.hasPlaceCountsFile && o.hasCountsFile && o.placeCountsPath == o.countsPath) {
+    parsed.mistake = "--place-counts and --counts name the same file";
     return parsed;
   }
   parsed.outcome = ParsedCommandLine::Outcome::Run;

@@ -16,11 +16,17 @@ struct Options {
   std::vector<std::string> segmentLines;  // each --segment, as given
   bool hasCountsFile = false;
   std::string countsPath;
+  std::vector<std::string> places;    // each --place, as given (UTF-8)
+  std::vector<std::string> carriers;  // each --carrier, likewise
+  bool hasPlaceCountsFile = false;
+  std::string placeCountsPath;
+  bool exclude = false;
+  bool unique = false;
   bool quiet = false;
 };
 
 struct ParsedCommandLine {
-  enum class Outcome { Run, Help, Version, UsageMistake };
+  enum class Outcome { Run, ListPlaces, Help, Version, UsageMistake };
   Outcome outcome = Outcome::UsageMistake;
   Options options;
   std::string mistake;  // for UsageMistake: what was wrong, one line
@@ -30,6 +36,7 @@ struct ParsedCommandLine {
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
 
 std::string helpText();
+// The program's version, and on a second line that of the segment data.
 std::string versionText();
 
 }  // namespace tarvex::cli

@@ -1,9 +1,16 @@
 // The command line's contract, one row per case: exit status, standard
 // output and error, and the files afterwards. --segment lines, the counts
-// file, usage mistakes, engine errors with their cause, Chinese file names.
+// file, usage mistakes, engine errors with their cause, Chinese file names;
+// segments chosen by place and carrier, --exclude, --unique, the place
+// counts file and the list of places.
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +37,19 @@ void PrintTo(const CliRow& row, std::ostream* os) { *os << row.name; }
 
 const std::string kNumbers = "13815030001\r\n 13915030002\t\r\n13700000000\r\n13815030001\r\n";
 const std::string kUsageHint = "\nTry 'tarvex-cli --help'.\n";
+
+// One number from each kind of segment the atlas has.
+const std::string kPlaceNumbers =
+    "13815000001\r\n"   // 江苏省常州市, 中国移动
+    "13814000001\r\n"   // 江苏省南京市, 中国移动
+    "13000060001\r\n"   // 江苏省南京市, 中国联通
+    "18650000001\r\n"   // 福建省厦门市, 中国联通
+    "13447100001\r\n"   // no place, 中国移动
+    "19200000001\r\n"   // no place, 中国广电
+    "14000000001\r\n"   // neither place nor carrier
+    "13490000001\r\n"   // 北京市, no carrier
+    "12345678901\r\n"   // no segment of the atlas
+    "13815000001\r\n";  // 常州 again
 
 class CommandLineTable : public CliFixture, public ::testing::WithParamInterface<CliRow> {
  protected:
@@ -127,6 +147,93 @@ INSTANTIATE_TEST_SUITE_P(
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--counts", "@counts.txt",
                 "--segment", "1391503"},
                0, "numbers=4 segments=1 kept=1\n", "", {{"counts.txt", "1391503\t1\r\n"}}},
+        // --- segments by place and carrier -----------------------------------
+        CliRow{"PlaceJoinsSegmentFileAndSegmentLines",
+               {{"numbers.txt", kPlaceNumbers}, {"segments.txt", "1865000\r\n"}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--place", "南京", "--segments",
+                "@segments.txt", "--segment", "1920000"},
+               0, "numbers=10 segments=2936 kept=4\n", "",
+               {{"out.txt", "13814000001\r\n13000060001\r\n18650000001\r\n19200000001\r\n"}}},
+        CliRow{"PlacesAloneTakeEveryCarrierTheUnknownToo",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--place", "北京", "--place", "常州市"},
+               0, "numbers=10 segments=14338 kept=3\n", "",
+               {{"out.txt", "13815000001\r\n13490000001\r\n13815000001\r\n"}}},
+        CliRow{"CarrierAloneTakesSegmentsOfNoPlaceToo",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--carrier", "移动"},
+               0, "numbers=10 segments=232000 kept=4\n", "",
+               {{"out.txt", "13815000001\r\n13814000001\r\n13447100001\r\n13815000001\r\n"}}},
+        CliRow{"CarriersByShortAndFullName",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--carrier", "广电", "--carrier",
+                "中国联通"},
+               0, "numbers=10 segments=154000 kept=3\n", "",
+               {{"out.txt", "13000060001\r\n18650000001\r\n19200000001\r\n"}}},
+        CliRow{"CityWithItsProvinceAndCarrier",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--place", "江苏南京", "--carrier",
+                "中国移动"},
+               0, "numbers=10 segments=1493 kept=1\n", "", {{"out.txt", "13814000001\r\n"}}},
+        CliRow{"ProvinceAndCityWithTwoCarriers",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--place", "江苏省", "--place", "厦门",
+                "--carrier", "移动", "--carrier", "联通"},
+               0, "numbers=10 segments=15440 kept=5\n", "",
+               {{"out.txt",
+                 "13815000001\r\n13814000001\r\n13000060001\r\n18650000001\r\n13815000001\r\n"}}},
+        CliRow{"ExcludeKeepsTheNumbersNotInTheSet",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--exclude", "--place", "南京", "--segment",
+                "1381500"},
+               0, "numbers=10 segments=2935 kept=6\n", "",
+               {{"out.txt",
+                 "18650000001\r\n13447100001\r\n19200000001\r\n14000000001\r\n13490000001\r\n"
+                 "12345678901\r\n"}}},
+        CliRow{"UniqueWritesEachNumberOnceWhereItFirstCame",
+               {{"numbers.txt", "13815000001\r\n 13815000001\t\r\n13814000001\r\n13700000000\r\n"
+                                "13814000001\r\n13815000001\r\n"}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--unique", "--segment", "1381500",
+                "--segment", "1381400", "--counts", "@counts.txt"},
+               0, "numbers=6 segments=2 kept=2\n", "",
+               {{"out.txt", "13815000001\r\n13814000001\r\n"},
+                {"counts.txt", "1381400\t1\r\n1381500\t1\r\n"}}},
+        CliRow{"ExcludeAndUnique",
+               {{"numbers.txt", kPlaceNumbers + "18650000001\r\n13815000001\r\n"}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--exclude", "--unique", "--carrier",
+                "移动"},
+               0, "numbers=12 segments=232000 kept=6\n", "",
+               {{"out.txt",
+                 "13000060001\r\n18650000001\r\n19200000001\r\n14000000001\r\n13490000001\r\n"
+                 "12345678901\r\n"}}},
+        // --- the place counts file ------------------------------------------
+        CliRow{"PlaceCountsLargestFirstUnknownLast",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--place-counts", "@places.txt",
+                "--carrier", "移动", "--carrier", "广电", "--segment", "1400000", "--segment", "1349000",
+                "--segment", "1234567"},
+               0, "numbers=10 segments=242003 kept=8\n", "",
+               {{"places.txt",
+                 "江苏省\t常州市\t中国移动\t2\r\n"
+                 "未知\t未知\t未知\t2\r\n"
+                 "北京市\t北京市\t未知\t1\r\n"
+                 "江苏省\t南京市\t中国移动\t1\r\n"
+                 "未知\t未知\t中国移动\t1\r\n"
+                 "未知\t未知\t中国广电\t1\r\n"}}},
+        CliRow{"PlaceCountsOfNothingKept",
+               {{"numbers.txt", kPlaceNumbers}, {"places.txt", "earlier\r\n"}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--place-counts", "@places.txt",
+                "--segment", "1999998"},
+               0, "numbers=10 segments=1 kept=0\n", "", {{"places.txt", ""}}},
+        // --- the list of places ---------------------------------------------
+        CliRow{"ListPlacesNeedsNoFiles",
+               {},
+               {"--list-places"},
+               0, "北京市\t北京市\t12951\n天津市\t天津市\t3978\n河北省\t石家庄市\t2801\n...", "", {}},
+        CliRow{"ListPlacesIsAllThatRuns",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--segment", "1381500", "--list-places"},
+               0, "北京市\t北京市\t12951\n...", "", {{"out.txt", std::nullopt}}},
         // --- Chinese file names ---------------------------------------------
         CliRow{"ChineseFileNames",
                {{"号码.txt", kNumbers}, {"号段.txt", "1381503\r\n"}},
@@ -178,17 +285,146 @@ INSTANTIATE_TEST_SUITE_P(
                {{"numbers.txt", kNumbers}},
                {"--numbers", "@numbers.txt", "--segment", "1", "--output"},
                2, "", "tarvex-cli: --output...", {}},
+        // A place or carrier the atlas does not know: found before any file
+        // is read (the numbers file here does not exist).
+        CliRow{"UnknownPlace",
+               {},
+               {"--numbers", "@missing.txt", "--output", "@out.txt", "--place", "南京", "--place", "江苏省南"},
+               2, "", "tarvex-cli: unknown place: 江苏省南\n  did you mean: 江苏省南京市, 江苏省南通市\n",
+               {{"out.txt", std::nullopt}}},
+        CliRow{"UnknownPlaceWithNothingNear",
+               {},
+               {"--numbers", "@missing.txt", "--output", "@out.txt", "--place", "Nanjing"},
+               2, "", "tarvex-cli: unknown place: Nanjing\n  tarvex-cli --list-places lists the places\n",
+               {{"out.txt", std::nullopt}}},
+        CliRow{"UnknownCarrier",
+               {},
+               {"--numbers", "@missing.txt", "--output", "@out.txt", "--place", "南京", "--carrier", "移"},
+               2, "", "tarvex-cli: unknown carrier: 移\n  did you mean: 移动, 中国移动\n",
+               {{"out.txt", std::nullopt}}},
+        CliRow{"UnknownCarrierWithNothingNear",
+               {},
+               {"--numbers", "@missing.txt", "--output", "@out.txt", "--carrier", "mobile"},
+               2, "",
+               "tarvex-cli: unknown carrier: mobile\n"
+               "  carriers: 移动, 联通, 电信, 广电, 中国移动, 中国联通, 中国电信, 中国广电\n",
+               {{"out.txt", std::nullopt}}},
+        CliRow{"AmbiguousPlaceLeavesTheOutputAlone",
+               {{"numbers.txt", kPlaceNumbers}, {"out.txt", "earlier\r\n"}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--place", "海南", "--place-counts",
+                "@places.txt"},
+               2, "", "tarvex-cli: ambiguous place: 海南 (海南省, 青海省海南藏族自治州)\n",
+               {{"out.txt", "earlier\r\n"}, {"places.txt", std::nullopt}}},
         CliRow{"CountsIntoTheOutputFile",
                {{"numbers.txt", kNumbers}},
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--counts", "@out.txt",
                 "--segment", "1"},
                2, "", "tarvex-cli: --counts and --output name the same file" + kUsageHint,
                {{"out.txt", std::nullopt}}},
+        CliRow{"PlaceCountsIntoTheOutputFile",
+               {{"numbers.txt", kNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--place-counts", "@out.txt",
+                "--segment", "1"},
+               2, "", "tarvex-cli: --place-counts and --output name the same file" + kUsageHint,
+               {{"out.txt", std::nullopt}}},
+        CliRow{"PlaceCountsIntoTheCountsFile",
+               {{"numbers.txt", kNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--counts", "@counts.txt",
+                "--place-counts", "@counts.txt", "--segment", "1"},
+               2, "", "tarvex-cli: --place-counts and --counts name the same file" + kUsageHint,
+               {{"out.txt", std::nullopt}, {"counts.txt", std::nullopt}}},
         // --- help and version ------------------------------------------------
         CliRow{"Help", {}, {"--help"}, 0, "用法 / Usage:\n  tarvex-cli --numbers FILE --output FILE...", "", {}},
         CliRow{"HelpWinsOverMistakes", {}, {"--segment", "1", "--help"}, 0, "用法 / Usage:...", "", {}},
-        CliRow{"Version", {}, {"--version"}, 0, "tarvex-cli 2.0\n", "", {}}),
+        CliRow{"Version", {}, {"--version"}, 0, "tarvex-cli 2.0\nsegment data: libphonenumber 8.12.57\n", "", {}}),
     [](const ::testing::TestParamInfo<CliRow>& info) { return std::string(info.param.name); });
+
+std::vector<std::vector<std::string>> tabSeparated(const std::string& text, const std::string& lineEnd) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find(lineEnd, start);
+    if (end == std::string::npos) end = text.size();
+    std::vector<std::string> fields;
+    std::istringstream line(text.substr(start, end - start));
+    for (std::string field; std::getline(line, field, '\t');) fields.push_back(field);
+    rows.push_back(fields);
+    start = end + lineEnd.size();
+  }
+  return rows;
+}
+
+class PlaceFiles : public CliFixture {};
+
+// Every city once, its province's cities together, the provinces in the
+// order of their codes and each province's cities largest first.
+TEST_F(PlaceFiles, ListHasEveryCityOnceByProvinceLargestFirst) {
+  const ChildOutcome outcome = cli({"--list-places"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  const auto rows = tabSeparated(outcome.out, "\n");
+  ASSERT_EQ(rows.size(), 340u);
+  EXPECT_EQ(rows.front()[0], "北京市");
+  EXPECT_NE(outcome.out.find("\n江苏省\t南京市\t2934\n"), std::string::npos);
+  std::vector<std::string> provinces;
+  std::set<std::pair<std::string, std::string>> cities;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    ASSERT_EQ(rows[i].size(), 3u);
+    const std::string& province = rows[i][0];
+    EXPECT_TRUE(cities.insert({province, rows[i][1]}).second) << "repeated";
+    EXPECT_GT(std::stoi(rows[i][2]), 0);
+    if (provinces.empty() || provinces.back() != province) {
+      EXPECT_EQ(std::count(provinces.begin(), provinces.end(), province), 0) << province << " comes back";
+      provinces.push_back(province);
+    } else {
+      EXPECT_GE(std::stoi(rows[i - 1][2]), std::stoi(rows[i][2])) << "smaller city first";
+    }
+  }
+  EXPECT_EQ(provinces.size(), 31u);
+  EXPECT_EQ(provinces[9], "江苏省");
+}
+
+// Over a larger run of numbers with repeats: each line of the place counts
+// is a place and carrier that was asked for, the counts go largest first,
+// and they add up to the kept= of the summary and the output's lines.
+TEST_F(PlaceFiles, PlaceCountsAddUpToTheNumbersWritten) {
+  std::mt19937 random(11);
+  // Some Jiangsu China Mobile segments (常州, 南京, 无锡, 盐城) among random
+  // ones from the whole range.
+  const char* jiangsuMobile[] = {"1381500", "1381400", "1340000", "1385100"};
+  std::string numbers;
+  for (int i = 0; i < 20'000; ++i) {
+    const std::string prefix = random() % 2 == 0 ? jiangsuMobile[random() % 4]
+                                                 : std::to_string(1300000 + random() % 700000);
+    numbers += prefix + std::to_string(1000 + random() % 300) + "\r\n";
+  }
+  writeFile("numbers.txt", numbers);
+  const ChildOutcome outcome = cli({"--numbers", "@numbers.txt", "--output", "@out.txt", "--place", "江苏",
+                                    "--carrier", "移动", "--unique", "--place-counts", "@places.txt", "--quiet"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::smatch kept;
+  ASSERT_TRUE(std::regex_search(outcome.out, kept, std::regex("segments=10372 kept=([0-9]+)\n$"))) << outcome.out;
+
+  const auto written = tabSeparated(readFile(path("out.txt")), "\r\n");
+  std::set<std::vector<std::string>> distinct(written.begin(), written.end());
+  EXPECT_EQ(distinct.size(), written.size()) << "a number written twice";
+
+  const auto rows = tabSeparated(readFile(path("places.txt")), "\r\n");
+  ASSERT_GE(rows.size(), 4u);
+  long long sum = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    ASSERT_EQ(rows[i].size(), 4u);
+    EXPECT_EQ(rows[i][0], "江苏省");
+    EXPECT_EQ(rows[i][2], "中国移动");
+    if (i > 0) {
+      EXPECT_GE(std::stoll(rows[i - 1][3]), std::stoll(rows[i][3]));
+    }
+    sum += std::stoll(rows[i][3]);
+  }
+  EXPECT_EQ(sum, std::stoll(kept[1]));
+  EXPECT_EQ(sum, static_cast<long long>(written.size()));
+}
 
 }  // namespace
 }  // namespace tarvex::test
