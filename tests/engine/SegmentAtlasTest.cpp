@@ -177,7 +177,9 @@ TEST(SegmentAtlas, PlacesAndTotalsAsTheDataHasThem) {
     for (std::size_t i = 0; i < cities.size(); ++i) {
       ++seen[cities[i]];
       EXPECT_EQ(atlas().cities()[cities[i]].province, static_cast<int>(p));
-      if (i > 0) EXPECT_GE(atlas().cities()[cities[i - 1]].total(), atlas().cities()[cities[i]].total());
+      if (i > 0) {
+        EXPECT_GE(atlas().cities()[cities[i - 1]].total(), atlas().cities()[cities[i]].total());
+      }
     }
   }
   EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(seen.size()));
