@@ -1,7 +1,10 @@
 #include "ui/CommandLine.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include "engine/atlas/SegmentAtlas.h"
 
 namespace tarvex::ui {
 
@@ -44,6 +47,16 @@ QString CommandLine::numbersFile() const {
   const QStringList files = parser_.positionalArguments();
   if (files.isEmpty() || files.first().isEmpty()) return {};
   return QDir::toNativeSeparators(QFileInfo(files.first()).absoluteFilePath());
+}
+
+void CommandLine::showVersion() {
+  // Qt writes "<name> <version>" the way the system expects of a window
+  // program (a message box on Windows without a console); the data line
+  // goes out with it. The process ends right after.
+  QCoreApplication::setApplicationVersion(QCoreApplication::applicationVersion() +
+                                          QStringLiteral("\nsegment data: ") +
+                                          QString::fromStdString(SegmentAtlas::dataLabel()));
+  parser_.showVersion();
 }
 
 }  // namespace tarvex::ui

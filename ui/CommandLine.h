@@ -28,10 +28,11 @@ class CommandLine {
   QString numbersFile() const;
   QString errorText() const { return error_; }
 
-  // Print the help text or "Tarvex <version>" to stdout and end the process
-  // with status 0; they need a QCoreApplication.
+  // Print the help text, or "Tarvex <version>" and below it "segment data:
+  // <name> <version>" (the place data the program carries), to stdout and
+  // end the process with status 0; they need a QCoreApplication.
   [[noreturn]] void showHelp() { parser_.showHelp(0); }
-  [[noreturn]] void showVersion() { parser_.showVersion(); }
+  [[noreturn]] void showVersion();
 
  private:
   QCommandLineParser parser_;

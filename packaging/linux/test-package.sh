@@ -87,7 +87,9 @@ check_programs() {
   local no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
   local got
   got=$("${no_display[@]}" "$bin/tarvex" --version) || fail "$bin/tarvex --version failed"
-  [ "$got" = "Tarvex $version" ] || fail "$bin/tarvex --version said: $got"
+  [ "${got%%$'\n'*}" = "Tarvex $version" ] || fail "$bin/tarvex --version said: $got"
+  printf '%s\n' "$got" | grep -qx 'segment data: libphonenumber [0-9][0-9.]*' ||
+    fail "$bin/tarvex --version named no segment data: $got"
   "${no_display[@]}" "$bin/tarvex" --help | grep -q '^Usage: .*tarvex \[options\] \[FILE\]$' ||
     fail "$bin/tarvex --help gave no usage line"
   echo "ok: $bin/tarvex --version and --help without a display"

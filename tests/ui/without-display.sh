@@ -2,7 +2,8 @@
 # Without a display it can reach, tarvex says so in one line on stderr and
 # exits with status 1 instead of aborting inside Qt: with no display named,
 # and with DISPLAY naming one where no X server listens (by default and with
-# xcb chosen). --help and --version still answer on stdout with status 0.
+# xcb chosen). --help and --version (with the segment data's version) still
+# answer on stdout with status 0.
 # Usage: without-display.sh TARVEX VERSION
 set -u
 tarvex=$1
@@ -40,6 +41,7 @@ while IFS='|' read -r option pattern; do
 done <<TABLE
 --version|Tarvex $version
 -v|Tarvex $version
+--version|segment data: libphonenumber [0-9][0-9.]*
 --help|Usage: .*tarvex \[options\] \[FILE\]
 --help|  -v, --version  *Displays version information\.
 -h|  FILE  *Numbers file (one number per line) to fill in\.
