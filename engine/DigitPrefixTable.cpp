@@ -2,18 +2,9 @@
 
 #include <string>
 
+#include "engine/Digits.h"
+
 namespace tarvex {
-
-namespace {
-
-bool allDigits(std::string_view s) {
-  for (const char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 DigitPrefixTable::DigitPrefixTable(const SegmentSet& segments, std::size_t prefixLength) {
   if (prefixLength < 1 || prefixLength > kMaxDigits) return;
@@ -30,8 +21,7 @@ DigitPrefixTable::DigitPrefixTable(const SegmentSet& segments, std::size_t prefi
   if (!exact_) return;
   for (const std::string& s : segments.entries()) {
     if (s.size() != prefixLength) continue;
-    std::uint32_t key = 0;
-    for (const char c : s) key = key * 10 + static_cast<std::uint32_t>(c - '0');
+    const std::uint32_t key = *digitKey(s);
     words_[key >> 6] |= std::uint64_t{1} << (key & 63);
   }
 }

@@ -4,12 +4,11 @@
 #include <exception>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 #include "engine/DigitPrefixTable.h"
 #include "engine/EngineError.h"
+#include "engine/Parallel.h"
 #include "engine/RunChunks.h"
 #include "engine/SegmentLookup.h"
 
@@ -43,15 +42,13 @@ void filterChunks(RunChunks& chunks, const LineList& numbers, SegmentLookup& loo
 
 }  // namespace
 
-std::size_t prefixLengthOf(const SegmentSet& segments) { return segments.entry(0).size(); }
-
 void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& kept,
                const std::string& outputPath, std::atomic<std::int32_t>& processedCount,
                std::atomic<bool>& stopRequested, const FilterSplit& split, const FilterMode& mode) try {
   processedCount.store(0, std::memory_order_relaxed);
   stopRequested.store(false, std::memory_order_relaxed);
   kept.clear();
-  const std::size_t prefixLength = prefixLengthOf(segments);
+  const std::size_t prefixLength = segments.prefixLength();
 
   // The count cannot change under the run (the run owns the list), so
   // reading it once is reading it anew on every pass.
@@ -77,17 +74,7 @@ void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& k
         chunks.abandon();
       }
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);  // no growing, so nothing throws past a started thread
-    for (unsigned i = 1; i < threads; ++i) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // the system refuses more threads; fewer will do
-      }
-    }
-    work();
-    for (std::thread& helper : helpers) helper.join();
+    inParallel(threads, [&](std::size_t) { work(); });
     if (failure) std::rethrow_exception(failure);
     chunks.complete();
   }

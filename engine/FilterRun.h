@@ -28,10 +28,6 @@
 
 namespace tarvex {
 
-// The length every number is cut to: that of the first segment in order.
-// Throws "List index out of bounds (0)" for an empty set.
-std::size_t prefixLengthOf(const SegmentSet& segments);
-
 // How a run splits its work; the defaults suit every real run, the tests
 // choose small chunks to reach the chunk boundaries.
 struct FilterSplit {

@@ -5,56 +5,24 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "engine/EngineError.h"
+#include "engine/LineEnds.h"
+#include "engine/Parallel.h"
 
 namespace tarvex {
 
 namespace {
 
-// A line ends at every CR and at every LF that does not follow a CR.
-inline bool isLineEnd(const char* text, std::size_t p) {
-  return text[p] == '\r' || (text[p] == '\n' && (p == 0 || text[p - 1] != '\r'));
-}
-
 #if defined(__SSE2__)
-inline __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-// 0xFF for each of the 16 bytes at text + p that ends a line. The byte
-// before position 0 counts as no CR.
-inline __m128i lineEndBytes(const char* text, std::size_t p) {
-  const __m128i v = load16(text + p);
-  const __m128i before = p == 0 ? _mm_slli_si128(v, 1) : load16(text + p - 1);
-  const __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
-  return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                      _mm_andnot_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('\r')), lf));
-}
-
-// Bit k set when byte k of the 16 at p is CR or LF.
+// Bit k set when byte k of the 16 at p is CR or LF: a break, whether or not
+// it ends a line (the LF of a CR LF does not).
 inline unsigned lineBreakMask(const char* p) {
   const __m128i v = load16(p);
   return static_cast<unsigned>(_mm_movemask_epi8(
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
 }
 #endif
-
-// Bit k set when byte p + k ends a line; reads 16 bytes.
-inline unsigned lineEndMask(const char* text, std::size_t p) {
-#if defined(__SSE2__)
-  return static_cast<unsigned>(_mm_movemask_epi8(lineEndBytes(text, p)));
-#else
-  unsigned mask = 0;
-  for (unsigned k = 0; k < 16; ++k) mask |= unsigned{isLineEnd(text, p + k)} << k;
-  return mask;
-#endif
-}
 
 // Line ends in text[begin, end); begin is a multiple of 16, end - begin at
 // most 4080 so that no byte counter overflows.
@@ -63,7 +31,7 @@ std::size_t countLineEnds(const char* text, std::size_t begin, std::size_t end) 
   std::size_t p = begin;
 #if defined(__SSE2__)
   __m128i counters = _mm_setzero_si128();  // each 0xFF adds one
-  for (; p + 16 <= end; p += 16) counters = _mm_sub_epi8(counters, lineEndBytes(text, p));
+  for (; p + 16 <= end; p += 16) counters = _mm_sub_epi8(counters, lineEndBytes16(text, p));
   const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
   count = static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
@@ -100,7 +68,7 @@ std::size_t LineIndex::lineStart(const char* text, std::int64_t i) const {
   }
   if (low > 0) skip -= endsThrough_[low - 1];
   for (std::size_t p = low * kBlockBytes;; p += 16) {
-    unsigned mask = lineEndMask(text, p);
+    unsigned mask = lineEnds16(text, p);
     const auto ends = static_cast<std::uint64_t>(std::popcount(mask));
     if (skip < ends) {
       for (; skip > 0; --skip) mask &= mask - 1;
@@ -151,25 +119,9 @@ LineIndex LineSplitter::split(const char* text, std::size_t size, std::int64_t m
       index.endsThrough_.set(b, static_cast<std::uint32_t>(countLineEnds(text, begin, std::min(begin + kBlock, size))));
     }
   };
-  if (threads == 0) {
-    constexpr std::size_t kBytesPerThread = std::size_t{16} << 20;
-    threads = static_cast<unsigned>(
-        std::clamp<std::size_t>(size / kBytesPerThread, 1, std::max(1u, std::thread::hardware_concurrency())));
-  }
-  std::vector<std::thread> helpers;
-  std::size_t done = 0;  // blocks given to the helpers
-  for (std::size_t t = 1; t < threads; ++t) {
-    const std::size_t first = blocks * (t - 1) / threads;
-    const std::size_t last = blocks * t / threads;
-    try {
-      helpers.emplace_back(countBlocks, first, last);
-    } catch (const std::system_error&) {
-      break;  // the system refuses more threads; this one counts the rest
-    }
-    done = last;
-  }
-  countBlocks(done, blocks);
-  for (std::thread& helper : helpers) helper.join();
+  constexpr std::size_t kBytesPerThread = std::size_t{16} << 20;
+  const std::size_t parts = threads != 0 ? threads : partsFor(size, kBytesPerThread);
+  inParallel(parts, [&](std::size_t part) { countBlocks(blocks * part / parts, blocks * (part + 1) / parts); });
   if (cancelled.load(std::memory_order_relaxed)) throw EngineError::cancelled();
 
   // The block counts are 32-bit.

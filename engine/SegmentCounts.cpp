@@ -3,13 +3,12 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/FilterRun.h"
 #include "engine/ListFile.h"
 
 namespace tarvex {
 
 std::vector<std::int32_t> countKeptBySegment(const SegmentSet& segments, const KeptLines& kept) {
-  const std::size_t prefixLength = prefixLengthOf(segments);
+  const std::size_t prefixLength = segments.prefixLength();
   std::vector<std::int32_t> counts(static_cast<std::size_t>(segments.count()), 0);
   // Kept numbers share few prefixes; each distinct one is searched once.
   std::unordered_map<std::string_view, std::int32_t> indexOfPrefix;

@@ -16,11 +16,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 #include "engine/DigitPrefixTable.h"
+#include "engine/Digits.h"
 #include "engine/SegmentSet.h"
 
 namespace tarvex {
@@ -37,14 +39,8 @@ class SegmentLookup {
   SegmentLookup(const SegmentSet& segments, DigitPrefixTable& digits);
 
   bool contains(std::string_view prefix) {
-    if (prefix.size() == digits_->digits() && !prefix.empty()) {
-      std::uint32_t key = 0;
-      for (const char c : prefix) {
-        const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
-        if (digit > 9) return containsSlow(prefix);
-        key = key * 10 + digit;
-      }
-      return containsDigits(key, prefix);
+    if (prefix.size() == digits_->digits()) {
+      if (const std::optional<std::uint32_t> key = digitKey(prefix)) return containsDigits(*key, prefix);
     }
     return containsSlow(prefix);
   }
@@ -70,19 +66,17 @@ class SegmentLookup {
  private:
   bool containsSlow(std::string_view prefix);
 
-  struct Slot {
-    std::uint64_t hash = 0;
-    std::uint32_t offset = 0;  // of the key bytes in keys_
-    std::uint32_t length = 0;
-    std::int8_t answer = -1;   // -1: empty slot
+  // Finds a remembered prefix by its bytes without making a string.
+  struct BytesHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
 
   const SegmentSet& segments_;
   std::unique_ptr<DigitPrefixTable> ownDigits_;
   DigitPrefixTable* digits_;
-  std::vector<Slot> slots_;  // open addressing, power-of-two size
-  std::string keys_;
-  std::size_t remembered_ = 0;
+  std::unordered_map<std::string, bool, BytesHash, std::equal_to<>> remembered_;
+  std::size_t rememberedBytes_ = 0;
 };
 
 }  // namespace tarvex

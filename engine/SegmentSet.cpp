@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "engine/Digits.h"
 #include "engine/EngineError.h"
 
 namespace tarvex {
@@ -13,13 +14,6 @@ namespace tarvex {
 SegmentSet::SegmentSet(TextOrder order) : order_(std::move(order)) {}
 
 namespace {
-
-bool allDigits(std::string_view s) {
-  for (const char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
 
 // True when the order also sorts digit strings as their bytes do. The order
 // already tells digits apart (TextOrder::digitsCompareByBytes); a collation
@@ -84,7 +78,7 @@ std::vector<std::string> mergedWith(const std::vector<std::string>& entries,
   return merged;
 }
 
-bool allDigits(const std::vector<std::string>& lines) {
+bool allLinesDigits(const std::vector<std::string>& lines) {
   return std::all_of(lines.begin(), lines.end(), [](const std::string& s) { return allDigits(s); });
 }
 
@@ -152,7 +146,7 @@ void SegmentSet::addLines(const std::vector<std::string>& lines) {
   try {
     // Equal entries have equal bytes in the digit case, as in the load.
     std::vector<std::string> merged =
-        digitsSortAsBytes(order_) && allDigits(lines) && allDigits(entries_)
+        digitsSortAsBytes(order_) && allLinesDigits(lines) && allLinesDigits(entries_)
             ? mergedWith(entries_, lines, [](std::string_view a, std::string_view b) { return a.compare(b); })
             : mergedWith(entries_, lines,
                          [this](std::string_view a, std::string_view b) { return order_.compare(a, b); });
@@ -162,10 +156,13 @@ void SegmentSet::addLines(const std::vector<std::string>& lines) {
   }
 }
 
+std::vector<std::string>::const_iterator SegmentSet::lowerBound(std::string_view s) const {
+  return std::lower_bound(entries_.begin(), entries_.end(), s,
+                          [this](const std::string& entry, std::string_view key) { return order_.less(entry, key); });
+}
+
 bool SegmentSet::insert(std::string_view s) {
-  const auto place = std::lower_bound(
-      entries_.begin(), entries_.end(), s,
-      [this](const std::string& entry, std::string_view key) { return order_.less(entry, key); });
+  const auto place = lowerBound(s);
   if (place != entries_.end() && order_.compare(*place, s) == 0) return false;
   try {
     entries_.emplace(place, s);
@@ -176,16 +173,9 @@ bool SegmentSet::insert(std::string_view s) {
 }
 
 std::int32_t SegmentSet::indexOf(std::string_view s) const {
-  std::size_t low = 0;
-  std::size_t high = entries_.size();
-  while (low < high) {
-    const std::size_t mid = low + (high - low) / 2;
-    const int c = order_.compare(entries_[mid], s);
-    if (c == 0) return static_cast<std::int32_t>(mid);
-    if (c < 0) low = mid + 1;
-    else high = mid;
-  }
-  return -1;
+  const auto place = lowerBound(s);
+  if (place == entries_.end() || order_.compare(*place, s) != 0) return -1;
+  return static_cast<std::int32_t>(place - entries_.begin());
 }
 
 std::string_view SegmentSet::entry(std::int32_t i) const {

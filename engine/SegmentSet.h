@@ -39,6 +39,9 @@ class SegmentSet {
   // Index of the entry equal to s, or -1.
   std::int32_t indexOf(std::string_view s) const;
   bool contains(std::string_view s) const { return indexOf(s) >= 0; }
+  // The length every number is cut to in a run: that of the first entry.
+  // Throws "List index out of bounds (0)" for an empty set.
+  std::size_t prefixLength() const { return entry(0).size(); }
 
   std::int32_t count() const { return static_cast<std::int32_t>(entries_.size()); }
   // Throws EngineError "List index out of bounds (%d)" outside 0 .. count-1.
@@ -49,6 +52,9 @@ class SegmentSet {
   void clear() { entries_.clear(); }
 
  private:
+  // The first entry not less than s.
+  std::vector<std::string>::const_iterator lowerBound(std::string_view s) const;
+
   TextOrder order_;
   std::vector<std::string> entries_;
 };

@@ -87,14 +87,14 @@ void checkLookups(const SegmentSet& set, const Model& model, const std::vector<s
   if (set.count() == 0) {
     bool refused = false;
     try {
-      prefixLengthOf(set);
+      set.prefixLength();
     } catch (const EngineError& e) {
       refused = std::string(e.what()) == "List index out of bounds (0)";
     }
     FUZZ_CHECK(refused);
     return;
   }
-  const std::size_t prefixLength = prefixLengthOf(set);
+  const std::size_t prefixLength = set.prefixLength();
   FUZZ_CHECK(prefixLength == model.smallest()->size());
   FUZZ_CHECK(set.order().compare(set.entry(0), *model.smallest()) == 0);
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/Digits.h"
 #include "engine/atlas/AtlasTable.h"
 
 namespace tarvex {
@@ -125,13 +126,9 @@ SegmentPlace SegmentAtlas::at(std::int32_t segment) const {
 
 SegmentPlace SegmentAtlas::lookup(std::string_view segment) const {
   if (segment.size() != kSegmentLength) return {};
-  std::int32_t value = 0;
-  for (const char c : segment) {
-    if (c < '0' || c > '9') return {};
-    value = value * 10 + (c - '0');
-  }
-  if (value < kFirstSegment || value > kLastSegment) return {};
-  return at(value);
+  const std::optional<std::uint32_t> value = digitKey(segment);
+  if (!value || *value < kFirstSegment || *value > kLastSegment) return {};
+  return at(static_cast<std::int32_t>(*value));
 }
 
 namespace {

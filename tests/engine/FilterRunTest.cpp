@@ -35,7 +35,7 @@ TEST_P(FilterRunTable, WritesTheExpectedOutput) {
   numbers.load(writeFile("numbers.txt", c.numbersFile));
   SegmentSet segments{TextOrder(std::locale::classic())};
   segments.addLines(c.segments);
-  EXPECT_EQ(prefixLengthOf(segments), c.prefixLength);
+  EXPECT_EQ(segments.prefixLength(), c.prefixLength);
 
   KeptLines kept;
   kept.append("left over from the previous run");

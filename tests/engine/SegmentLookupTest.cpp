@@ -181,7 +181,7 @@ TEST_P(SegmentLookupIn, RandomMixedSets) {
         set.insert(s);
       }
       // Ask as a run would (the first entry's length) and at other lengths.
-      const std::size_t runLength = prefixLengthOf(set);
+      const std::size_t runLength = set.prefixLength();
       const Lines probes = probesFor(set, runLength, random);
       expectSameAnswers(set, runLength, probes, random);
       expectSameAnswers(set, 1 + random() % 9, probes, random);
@@ -213,10 +213,10 @@ TEST_P(SegmentLookupIn, AdversarialSets) {
     for (const Lines& lines : sets) {
       SegmentSet set = emptySet();
       set.addLines(lines);
-      Lines probes = probesFor(set, prefixLengthOf(set), random);
+      Lines probes = probesFor(set, set.prefixLength(), random);
       probes.insert(probes.end(), {"13815030", "138150", "138150/", "138150:", "\x81", "\x80",
                                    "ABC1503", "abc1503", "1381503\x80", "01", "０１"});
-      for (const std::size_t length : {prefixLengthOf(set), std::size_t{7}, std::size_t{8}}) {
+      for (const std::size_t length : {set.prefixLength(), std::size_t{7}, std::size_t{8}}) {
         expectSameAnswers(set, length, probes, random);
       }
     }
