@@ -9,29 +9,26 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/sysinfo.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "engine/EngineError.h"
 #include "engine/ListFile.h"
+#include "engine/Parallel.h"
+#include "engine/platform/MemoryCeiling.h"
 #include "engine/platform/SaveHook.h"
 
 namespace tarvex {
@@ -131,52 +128,6 @@ int writeAll(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-std::uint64_t clampedProduct(std::uint64_t a, std::uint64_t b) {
-  return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b
-             ? std::numeric_limits<std::uint64_t>::max()
-             : a * b;
-}
-
-// A number from a one-line control file ("max" or unreadable: none).
-std::uint64_t limitFrom(const std::string& file) {
-  std::ifstream in(file);
-  std::uint64_t value = 0;
-  if (!(in >> value)) return std::numeric_limits<std::uint64_t>::max();
-  return value;
-}
-
-// The most memory this process could ever be given: its address-space and
-// data limits, the machine's memory and swap, its control group's limit.
-// A file bigger than this cannot be loaded, whatever is released first.
-std::uint64_t memoryCeiling() {
-  std::uint64_t ceiling = std::numeric_limits<std::uint64_t>::max();
-  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
-    struct rlimit limit {};
-    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-      ceiling = std::min<std::uint64_t>(ceiling, limit.rlim_cur);
-    }
-  }
-#ifdef __linux__
-  struct sysinfo info {};
-  if (::sysinfo(&info) == 0) {
-    const std::uint64_t swap = clampedProduct(info.totalswap, info.mem_unit);
-    ceiling = std::min(ceiling, clampedProduct(info.totalram, info.mem_unit) + swap);
-    // Control group version 2: the line "0::/group" names this process's group.
-    std::ifstream groups("/proc/self/cgroup");
-    std::string line;
-    while (std::getline(groups, line)) {
-      if (line.rfind("0::", 0) != 0) continue;
-      const std::string folder = "/sys/fs/cgroup" + line.substr(3);
-      const std::uint64_t memory = limitFrom(folder + "/memory.max");
-      if (memory != std::numeric_limits<std::uint64_t>::max()) {
-        ceiling = std::min(ceiling, memory + std::min(swap, limitFrom(folder + "/memory.swap.max")));
-      }
-    }
-  }
-#endif
-  return ceiling;
-}
-
 // The file a path names once symbolic links are followed: a save replaces
 // that file and keeps the link. A dangling link names the file to create.
 // 0 or the error number.
@@ -202,7 +153,15 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A name no other file in the folder has, hidden, beside the target.
+// A hidden name beside the target: ".name.tarvex-" in the same folder.
+std::string hiddenNameBeside(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  return folder + "." + name + ".tarvex-";
+}
+
+// A hidden name beside the target that no file has yet, most likely.
 std::string temporaryName(const std::string& target) {
   static std::atomic<std::uint64_t> serial{0};
   const std::uint64_t stamp = static_cast<std::uint64_t>(
@@ -211,10 +170,20 @@ std::string temporaryName(const std::string& target) {
   static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string suffix;
   for (int i = 0; i < 8; ++i, mix /= 36) suffix += digits[mix % 36];
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  return folder + "." + name + ".tarvex-" + suffix;
+  return hiddenNameBeside(target) + suffix;
+}
+
+// The process's file-creation mask, read without changing it where the
+// system tells it (umask() itself sets it, racing other threads' creates).
+mode_t processUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
 }
 
 // The new content on its way to the target. Where the system allows, the
@@ -237,17 +206,15 @@ class TemporaryFile {
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     }
 #endif
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string name = temporaryName(target);
-      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-      if (fd >= 0) {
-        fd_ = fd;
-        name_ = name;
-        return 0;
-      }
-      if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
+    // Named at once, uniquely, by the system; it makes the file 0600, so
+    // the bits a plain create would give follow.
+    std::string name = hiddenNameBeside(target) + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    fd_ = fd;
+    name_ = std::move(name);
+    ::fchmod(fd_, mode & ~processUmask());
+    return 0;
   }
 
   ~TemporaryFile() {
@@ -356,26 +323,11 @@ ReadRange readRange(int fd, char* data, std::size_t from, std::size_t to, const 
 ReadRange readSpread(int fd, char* data, std::size_t size, const std::atomic<bool>* cancel) {
   constexpr std::size_t kBytesPerThread = std::size_t{32} << 20;
   constexpr std::size_t kAlign = std::size_t{2} << 20;  // each piece starts on a huge page
-  const std::size_t pieces =
-      std::clamp<std::size_t>(size / kBytesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t pieces = partsFor(size, kBytesPerThread);
   const std::size_t piece = (size / pieces + kAlign - 1) / kAlign * kAlign;
   const auto endOf = [&](std::size_t p) { return std::min(size, piece * (p + 1)); };
   std::vector<ReadRange> ends(pieces, ReadRange{0, 0});
-  const auto read = [&](std::size_t p) { ends[p] = readRange(fd, data, std::min(size, piece * p), endOf(p), cancel); };
-  std::vector<std::thread> helpers;
-  helpers.reserve(pieces);
-  std::size_t helped = 0;  // pieces 1..helped went to helpers
-  for (std::size_t p = 1; p < pieces; ++p) {
-    try {
-      helpers.emplace_back(read, p);
-    } catch (const std::system_error&) {
-      break;  // the system refuses more threads; this one reads the rest
-    }
-    helped = p;
-  }
-  read(0);
-  for (std::size_t p = helped + 1; p < pieces; ++p) read(p);
-  for (std::thread& helper : helpers) helper.join();
+  inParallel(pieces, [&](std::size_t p) { ends[p] = readRange(fd, data, std::min(size, piece * p), endOf(p), cancel); });
   for (std::size_t p = 0; p < pieces; ++p) {
     if (ends[p].error != 0 || ends[p].end < endOf(p)) return ends[p];
   }
@@ -400,7 +352,7 @@ FileBytes readWholeFile(const std::string& path, std::size_t spare,
   }
   if (const int error = lockWhole(fd.get(), false)) throw openFailure(path, error);
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-  if (size + spare > memoryCeiling() || size > std::numeric_limits<std::size_t>::max() / 2) {
+  if (size + spare > platform::memoryCeiling() || size > std::numeric_limits<std::size_t>::max() / 2) {
     throw EngineError::outOfMemory().because(Cause::OutOfMemory, ENOMEM);
   }
   if (beforeReading) {

@@ -1,0 +1,13 @@
+#pragma once
+// memoryCeiling: the most memory this process could ever be given: its
+// address-space and data limits, the machine's memory and swap, its control
+// group's limit. A file bigger than this cannot be held in memory, whatever
+// is released first. POSIX (platform/MemoryCeilingPosix.cpp); any thread.
+
+#include <cstdint>
+
+namespace tarvex::platform {
+
+std::uint64_t memoryCeiling();
+
+}  // namespace tarvex::platform
