@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QScreen>
 #include <QScrollBar>
@@ -16,11 +18,14 @@
 #include <QTimer>
 #include <QtMath>
 
+#include "ui/EditorContextMenu.h"
 #include "ui/FileDialogCompletion.h"
 #include "ui/FlatSkin.h"
 #include "ui/LocalPathDrop.h"
+#include "ui/PlaceChooserDialog.h"
 #include "ui/ProgramIcon.h"
 #include "ui/RightAnchor.h"
+#include "ui/SegmentEditorFill.h"
 
 namespace {
 
@@ -123,6 +128,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   SaveDialog1 = makeFileDialog(this, "SaveDialog1", QStringLiteral("处理后数据保存为"),
                                QFileDialog::AcceptSave);
 
+  PlaceChooserAction = new QAction(QStringLiteral("按归属地选择号码段…"), this);
+  PlaceChooserAction->setObjectName(QStringLiteral("PlaceChooserAction"));
+  PlaceChooserAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  PlaceChooserAction->setShortcutContext(Qt::WindowShortcut);
+  addAction(PlaceChooserAction);  // the key works from every field
+  tarvex::ui::appendToContextMenu(Memo1, {PlaceChooserAction});
+
   Edit1->setFocus();  // the first field in Tab order has the focus on show
   bindHandlers();
   FormCreate();
@@ -173,6 +185,10 @@ void TForm1::bindHandlers() {
   key(QKeySequence(Qt::Key_Escape), SpeedButton4, true);
   key(QKeySequence(Qt::CTRL | Qt::Key_O), SpeedButton2);
   key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), SpeedButton3);
+
+  // Queued: the context menu has closed before the dialog opens.
+  connect(PlaceChooserAction, &QAction::triggered, this,
+          [this] { handle([this] { PlaceChooserClick(); }); }, Qt::QueuedConnection);
 }
 
 QString TForm1::runFileDialog(QFileDialog* dialog) {
@@ -193,6 +209,19 @@ void TForm1::SpeedButton2Click() {
 void TForm1::SpeedButton3Click() {
   const QString path = runFileDialog(OpenDialog2);
   if (!path.isEmpty()) Edit2->setText(QDir::toNativeSeparators(path));
+}
+
+void TForm1::PlaceChooserClick() {
+  tarvex::ui::PlaceChooserDialog dialog(lastPlaceChoice_, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  lastPlaceChoice_ = dialog.choice();
+  const std::vector<std::string> segments = tarvex::SegmentAtlas::get().segments(lastPlaceChoice_);
+  // Half a million lines take the editor a moment to lay out.
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  struct RestoreCursor {
+    ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
+  } restore;
+  tarvex::ui::fillSegmentEditor(Memo1, segments, dialog.fill());
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -25,11 +25,13 @@
 #include "engine/KeptLines.h"
 #include "engine/LineList.h"
 #include "engine/SegmentSet.h"
+#include "engine/atlas/SegmentAtlas.h"
 #include "run/ListReload.h"
 #include "run/sendmsgthread.h"
 #include "ui/ErrorBox.h"
 #include "ui/ui_Unit1.h"
 
+class QAction;
 class QFileDialog;
 class QShowEvent;
 class QTimer;
@@ -63,6 +65,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* OpenDialog2 = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
+  // "按归属地选择号码段…": in the segment editor's context menu and on Ctrl+G
+  // anywhere in the window; its handler is PlaceChooserClick.
+  QAction* PlaceChooserAction = nullptr;
 
   void FormCreate();
   void FormDestroy();
@@ -83,6 +88,10 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   // The file choosers.
   void SpeedButton2Click();
   void SpeedButton3Click();
+  // Segments by place and carrier: runs the chooser, starting from the
+  // choice accepted last since the window opened, and puts what it accepts
+  // into the segment editor (replaced or added, one undo step).
+  void PlaceChooserClick();
 
   // Run control: the start sequence, the stop command (also bound to
   // SpeedButton6), the progress tick and the filter run that the worker
@@ -133,4 +142,6 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   tarvex::BeforeLoad beforeLoad_;
 
   bool placed_ = false;
+  // Nothing ticked and the four carriers, until a choice is accepted.
+  tarvex::AtlasChoice lastPlaceChoice_;
 };

@@ -1,0 +1,302 @@
+#include "ui/PlaceChooserDialog.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <string_view>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "engine/atlas/PlaceNames.h"
+
+namespace tarvex::ui {
+
+namespace {
+
+constexpr int kNameColumn = 0;
+constexpr int kCountColumn = 1;
+constexpr std::array<Carrier, 4> kCarriers = {Carrier::Mobile, Carrier::Unicom, Carrier::Telecom,
+                                              Carrier::Broadnet};
+const QString kUnknownPlace = QStringLiteral("未知归属地");
+
+QString fromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::int32_t countFor(const CarrierCounts& counts, std::uint8_t carriers) {
+  std::int32_t total = 0;
+  for (int c = 0; c < kCarrierKinds; ++c) {
+    if ((carriers & AtlasChoice::bit(static_cast<Carrier>(c))) != 0) total += counts[static_cast<std::size_t>(c)];
+  }
+  return total;
+}
+
+// A municipality (北京市) is its own one city: a single entry, nothing below.
+bool isMunicipality(const SegmentAtlas& atlas, const AtlasProvince& province) {
+  return province.cities.size() == 1 &&
+         atlas.cities()[static_cast<std::size_t>(province.cities.front())].name == province.name;
+}
+
+QTreeWidgetItem* placeItem(const QString& name, bool hasChildren) {
+  auto* item = new QTreeWidgetItem(QStringList{name});
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+  if (hasChildren) flags |= Qt::ItemIsAutoTristate;
+  item->setFlags(flags);
+  item->setCheckState(kNameColumn, Qt::Unchecked);
+  item->setTextAlignment(kCountColumn, Qt::AlignRight | Qt::AlignVCenter);
+  return item;
+}
+
+}  // namespace
+
+PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, QWidget* parent)
+    : QDialog(parent), atlas_(SegmentAtlas::get()) {
+  setObjectName(QStringLiteral("PlaceChooserDialog"));
+  setWindowTitle(QStringLiteral("按归属地选择号码段"));
+  // A dialog is a window of its own: it takes no font from its parent.
+  if (parent != nullptr) setFont(parent->window()->font());
+
+  auto* searchLabel = new QLabel(QStringLiteral("查找："), this);
+  search_ = new QLineEdit(this);
+  search_->setObjectName(QStringLiteral("PlaceSearch"));
+  search_->setAccessibleName(QStringLiteral("查找"));
+  search_->setPlaceholderText(QStringLiteral("省或城市，如 江苏、南京、江苏南京"));
+  search_->setClearButtonEnabled(true);
+  searchLabel->setBuddy(search_);
+  noMatch_ = new QLabel(this);
+  noMatch_->setObjectName(QStringLiteral("NoMatch"));
+  noMatch_->hide();
+
+  tree_ = new QTreeWidget(this);
+  tree_->setObjectName(QStringLiteral("PlaceTree"));
+  tree_->setAccessibleName(QStringLiteral("归属地"));
+  tree_->setColumnCount(2);
+  tree_->setHeaderLabels({QStringLiteral("归属地"), QStringLiteral("号码段")});
+  tree_->headerItem()->setTextAlignment(kCountColumn, Qt::AlignRight | Qt::AlignVCenter);
+  tree_->header()->setStretchLastSection(false);
+  tree_->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+  tree_->header()->setSectionResizeMode(kCountColumn, QHeaderView::ResizeToContents);
+  tree_->setUniformRowHeights(true);
+  const QFontMetrics metrics(font());
+  // Room for the longest names (内蒙古自治区 / 锡林郭勒盟) beside a count, and
+  // for a province's cities without scrolling at once.
+  tree_->setMinimumSize(metrics.horizontalAdvance(QStringLiteral("国")) * 24, metrics.lineSpacing() * 20);
+
+  auto* carrierLabel = new QLabel(QStringLiteral("运营商："), this);
+  auto* carrierRow = new QHBoxLayout;
+  carrierRow->addWidget(carrierLabel);
+  static const char* const kCarrierObjects[] = {"CarrierMobile", "CarrierUnicom", "CarrierTelecom",
+                                                "CarrierBroadnet"};
+  for (std::size_t i = 0; i < kCarriers.size(); ++i) {
+    auto* box = new QCheckBox(fromUtf8(carrierName(kCarriers[i])), this);
+    box->setObjectName(QString::fromLatin1(kCarrierObjects[i]));
+    box->setAccessibleName(box->text());
+    carrierRow->addWidget(box);
+    carrierBoxes_.emplace_back(kCarriers[i], box);
+  }
+  carrierRow->addStretch();
+
+  chosen_ = new QLabel(this);
+  chosen_->setObjectName(QStringLiteral("ChosenCount"));
+  auto* data = new QLabel(QStringLiteral("号码归属地数据：") + fromUtf8(SegmentAtlas::dataLabel()), this);
+  data->setObjectName(QStringLiteral("DataLabel"));
+  QFont small = font();
+  if (small.pixelSize() > 0) small.setPixelSize(std::max(small.pixelSize() - 1, 9));
+  else small.setPointSizeF(small.pointSizeF() * 0.9);
+  data->setFont(small);
+  data->setForegroundRole(QPalette::PlaceholderText);
+
+  auto* buttons = new QDialogButtonBox(this);
+  replace_ = buttons->addButton(QStringLiteral("替换编辑框"), QDialogButtonBox::AcceptRole);
+  replace_->setObjectName(QStringLiteral("ReplaceButton"));
+  add_ = buttons->addButton(QStringLiteral("添加到编辑框"), QDialogButtonBox::AcceptRole);
+  add_->setObjectName(QStringLiteral("AddButton"));
+  QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("CancelButton"));
+  for (QPushButton* button : {replace_, add_, cancel}) button->setAccessibleName(button->text());
+  // Enter adds: a key pressed without looking then never throws away
+  // segments the editor already holds.
+  add_->setDefault(true);
+  connect(replace_, &QPushButton::clicked, this, [this] { acceptWith(EditorFill::Replace); });
+  connect(add_, &QPushButton::clicked, this, [this] { acceptWith(EditorFill::Add); });
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* searchRow = new QHBoxLayout;
+  searchRow->addWidget(searchLabel);
+  searchRow->addWidget(search_, 1);
+  auto* bottomRow = new QHBoxLayout;
+  bottomRow->addWidget(data, 0, Qt::AlignBottom);
+  bottomRow->addStretch();
+  bottomRow->addWidget(buttons);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(searchRow);
+  layout->addWidget(noMatch_);
+  layout->addWidget(tree_, 1);
+  layout->addLayout(carrierRow);
+  layout->addWidget(chosen_);
+  layout->addLayout(bottomRow);
+
+  buildTree();
+  setChoice(start);
+  showPlaceCounts();
+  showChosen();
+
+  QWidget* previous = search_;
+  for (QWidget* next : std::initializer_list<QWidget*>{tree_, carrierBoxes_[0].second, carrierBoxes_[1].second,
+                                                       carrierBoxes_[2].second, carrierBoxes_[3].second,
+                                                       replace_, add_, cancel}) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
+  search_->setFocus();
+
+  connect(search_, &QLineEdit::textChanged, this, &PlaceChooserDialog::narrow);
+  connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+    if (column == kNameColumn) showChosen();
+  });
+  for (const auto& [carrier, box] : carrierBoxes_) {
+    connect(box, &QCheckBox::toggled, this, [this] {
+      showPlaceCounts();
+      showChosen();
+    });
+  }
+}
+
+void PlaceChooserDialog::buildTree() {
+  const auto& provinces = atlas_.provinces();
+  const auto& cities = atlas_.cities();
+  country_ = placeItem(QStringLiteral("全国"), true);
+  provinceItems_.assign(provinces.size(), nullptr);
+  cityItems_.assign(cities.size(), nullptr);
+  for (std::size_t p = 0; p < provinces.size(); ++p) {
+    const AtlasProvince& province = provinces[p];
+    const bool municipality = isMunicipality(atlas_, province);
+    QTreeWidgetItem* item = placeItem(fromUtf8(province.name), !municipality);
+    country_->addChild(item);
+    provinceItems_[p] = item;
+    if (municipality) {
+      cityItems_[static_cast<std::size_t>(province.cities.front())] = item;
+      continue;
+    }
+    for (const int c : province.cities) {
+      QTreeWidgetItem* city = placeItem(fromUtf8(cities[static_cast<std::size_t>(c)].name), false);
+      item->addChild(city);
+      cityItems_[static_cast<std::size_t>(c)] = city;
+    }
+  }
+  unknownPlace_ = placeItem(kUnknownPlace, false);
+  country_->addChild(unknownPlace_);
+  tree_->addTopLevelItem(country_);
+  country_->setExpanded(true);
+  // Current for Space, not selected: nothing stands out before a choice.
+  tree_->setCurrentItem(country_, kNameColumn, QItemSelectionModel::NoUpdate);
+}
+
+void PlaceChooserDialog::setChoice(const AtlasChoice& choice) {
+  for (const int c : choice.cities) {
+    if (c >= 0 && static_cast<std::size_t>(c) < cityItems_.size()) {
+      cityItems_[static_cast<std::size_t>(c)]->setCheckState(kNameColumn, Qt::Checked);
+    }
+  }
+  unknownPlace_->setCheckState(kNameColumn, choice.unknownPlace ? Qt::Checked : Qt::Unchecked);
+  for (const auto& [carrier, box] : carrierBoxes_) box->setChecked((choice.carriers & AtlasChoice::bit(carrier)) != 0);
+}
+
+std::uint8_t PlaceChooserDialog::carriers() const {
+  std::uint8_t mask = 0;
+  for (const auto& [carrier, box] : carrierBoxes_) {
+    if (box->isChecked()) mask |= AtlasChoice::bit(carrier);
+  }
+  return mask;
+}
+
+AtlasChoice PlaceChooserDialog::choice() const {
+  AtlasChoice choice;
+  choice.carriers = carriers();
+  for (std::size_t c = 0; c < cityItems_.size(); ++c) {
+    if (cityItems_[c]->checkState(kNameColumn) == Qt::Checked) choice.cities.push_back(static_cast<int>(c));
+  }
+  choice.unknownPlace = unknownPlace_->checkState(kNameColumn) == Qt::Checked;
+  return choice;
+}
+
+void PlaceChooserDialog::showPlaceCounts() {
+  const std::uint8_t mask = carriers();
+  const auto& provinces = atlas_.provinces();
+  const auto& cities = atlas_.cities();
+  std::int32_t all = 0;
+  for (std::size_t p = 0; p < provinces.size(); ++p) {
+    const std::int32_t n = countFor(provinces[p].segments, mask);
+    provinceItems_[p]->setText(kCountColumn, QString::number(n));
+    all += n;
+  }
+  for (std::size_t c = 0; c < cities.size(); ++c) {
+    cityItems_[c]->setText(kCountColumn, QString::number(countFor(cities[c].segments, mask)));
+  }
+  const std::int32_t unknown = countFor(atlas_.unknownPlaceSegments(), mask);
+  unknownPlace_->setText(kCountColumn, QString::number(unknown));
+  country_->setText(kCountColumn, QString::number(all + unknown));
+}
+
+void PlaceChooserDialog::showChosen() {
+  const std::int32_t n = atlas_.count(choice());
+  chosen_->setText(QStringLiteral("已选 %1 个号码段").arg(n));
+  replace_->setEnabled(n > 0);
+  add_->setEnabled(n > 0);
+}
+
+void PlaceChooserDialog::narrow(const QString& text) {
+  const QString wanted = text.trimmed();
+  const bool everything = wanted.isEmpty();
+  for (QTreeWidgetItem* province : provinceItems_) {
+    province->setHidden(!everything);
+    for (int i = 0; i < province->childCount(); ++i) province->child(i)->setHidden(!everything);
+    if (everything) province->setExpanded(false);
+  }
+  unknownPlace_->setHidden(!everything && !kUnknownPlace.contains(wanted));
+  if (everything) {
+    country_->setHidden(false);
+    noMatch_->hide();
+    if (QTreeWidgetItem* current = tree_->currentItem()) tree_->scrollToItem(current);
+    return;
+  }
+
+  const std::vector<PlaceRef> places = searchPlaces(atlas_, wanted.toUtf8().toStdString());
+  QTreeWidgetItem* first = nullptr;
+  for (const PlaceRef& place : places) {
+    QTreeWidgetItem* item = place.province ? provinceItems_[static_cast<std::size_t>(place.index)]
+                                           : cityItems_[static_cast<std::size_t>(place.index)];
+    item->setHidden(false);
+    if (place.province) {
+      for (int i = 0; i < item->childCount(); ++i) item->child(i)->setHidden(false);
+      if (places.size() == 1) item->setExpanded(true);
+    } else if (QTreeWidgetItem* province = item->parent(); province != country_) {
+      province->setHidden(false);
+      province->setExpanded(true);
+    }
+    if (first == nullptr) first = item;
+  }
+  if (first == nullptr && !unknownPlace_->isHidden()) first = unknownPlace_;
+  country_->setHidden(first == nullptr);
+  noMatch_->setText(QStringLiteral("没有找到“%1”").arg(wanted));
+  noMatch_->setVisible(first == nullptr);
+  if (first != nullptr) {
+    tree_->setCurrentItem(first);
+    tree_->scrollToItem(first);
+  }
+}
+
+void PlaceChooserDialog::acceptWith(EditorFill fill) {
+  fill_ = fill;
+  accept();
+}
+
+}  // namespace tarvex::ui
