@@ -1,0 +1,84 @@
+#pragma once
+// What the chooser tests share: finding the dialog's controls and tree
+// entries by name, and the segments a choice must give, found by reading
+// every segment's place and carrier one by one (never through the atlas's
+// counts or its own choice of segments, which the dialog itself uses).
+
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QStringList>
+#include <QTreeWidget>
+
+#include "engine/atlas/SegmentAtlas.h"
+#include "ui/PlaceChooserDialog.h"
+
+namespace chooser {
+
+inline const QStringList kCarrierNames = {"中国移动", "中国联通", "中国电信", "中国广电"};
+
+inline QString name(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+inline QTreeWidget* tree(QWidget* dialog) { return dialog->findChild<QTreeWidget*>(QStringLiteral("PlaceTree")); }
+
+// The entry at `path` from the top ({"全国", "江苏省", "南京市"}); nullptr if
+// there is none.
+inline QTreeWidgetItem* entry(QWidget* dialog, const QStringList& path) {
+  QTreeWidget* t = tree(dialog);
+  QTreeWidgetItem* item = nullptr;
+  for (const QString& step : path) {
+    QTreeWidgetItem* found = nullptr;
+    const int n = item != nullptr ? item->childCount() : t->topLevelItemCount();
+    for (int i = 0; i < n && found == nullptr; ++i) {
+      QTreeWidgetItem* child = item != nullptr ? item->child(i) : t->topLevelItem(i);
+      if (child->text(0) == step) found = child;
+    }
+    if (found == nullptr) return nullptr;
+    item = found;
+  }
+  return item;
+}
+
+inline QCheckBox* carrierBox(QWidget* dialog, const QString& carrier) {
+  for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+    if (box->text() == carrier) return box;
+  }
+  return nullptr;
+}
+
+// A segment lies in the place of a path under 全国: 全国 itself (any place,
+// none included), 未知归属地 (no place), a province, or a province's city
+// (a municipality's one city is the province's entry).
+inline bool inPlace(const tarvex::SegmentAtlas& atlas, const tarvex::SegmentPlace& place, const QStringList& path) {
+  if (path.size() == 1) return true;
+  if (path[1] == QStringLiteral("未知归属地")) return place.province < 0;
+  if (place.province < 0) return false;
+  if (name(atlas.provinces()[static_cast<std::size_t>(place.province)].name) != path[1]) return false;
+  return path.size() == 2 || name(atlas.cities()[static_cast<std::size_t>(place.city)].name) == path[2];
+}
+
+// The segments, ascending, in any of the places and with one of the carriers.
+inline std::vector<std::string> segmentsIn(const QList<QStringList>& places, const QStringList& carriers) {
+  const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
+  std::vector<std::string> found;
+  for (std::int32_t s = tarvex::SegmentAtlas::kFirstSegment; s <= tarvex::SegmentAtlas::kLastSegment; ++s) {
+    const tarvex::SegmentPlace place = atlas.at(s);
+    if (!carriers.contains(name(tarvex::carrierName(place.carrier)))) continue;
+    for (const QStringList& path : places) {
+      if (inPlace(atlas, place, path)) {
+        found.push_back(std::to_string(s));
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+inline QString lines(const std::vector<std::string>& segments) {
+  QStringList all;
+  for (const std::string& s : segments) all << QString::fromStdString(s);
+  return all.join(QLatin1Char('\n'));
+}
+
+}  // namespace chooser
