@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     segments.load(argv[2]);
     std::printf("load segments: %.1f ms\n", msSince(phase));
     phase = Clock::now();
-    tarvex::runFilter(numbers, segments, kept, argv[3], processed, stop);
+    tarvex::runFilter(numbers, segments, kept, argv[3], processed, tarvex::CancelToken(stop));
     std::printf("filter and save: %.1f ms\n", msSince(phase));
     std::printf("lines=%d segments=%d matches=%d total_ms=%.1f\n", numbers.count(), segments.count(),
                 kept.count(), msSince(start));

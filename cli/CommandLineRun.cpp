@@ -29,13 +29,13 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kProgressEvery = 250ms;
-constexpr auto kStopCheckEvery = 20ms;
 
 void sayError(const std::string& text) { console::write(stderr, "tarvex-cli: " + text + "\n"); }
 
 int filter(const Options& o, const std::optional<AtlasChoice>& chosen) {
   ProgressBar progress(!o.quiet && console::isTerminal(stderr));
-  const std::atomic<bool>* cancel = &Interrupt::flag();
+  // Ctrl+C is the one stop request of this process's one run.
+  const CancelToken cancel(Interrupt::flag());
 
   LineList numbers;
   progress.status("loading " + o.numbersPath);
@@ -55,20 +55,12 @@ int filter(const Options& o, const std::optional<AtlasChoice>& chosen) {
 
   KeptLines kept;
   std::atomic<std::int32_t> processed{0};
-  std::atomic<bool> stop{false};
   progress.start(numbers.count());
   auto run = std::async(std::launch::async, [&] {
-    runFilter(numbers, segments, kept, o.outputPath, processed, stop, {}, FilterMode{o.exclude, o.unique});
+    runFilter(numbers, segments, kept, o.outputPath, processed, cancel, {}, FilterMode{o.exclude, o.unique});
   });
-  auto nextDraw = std::chrono::steady_clock::now() + kProgressEvery;
-  while (run.wait_for(kStopCheckEvery) != std::future_status::ready) {
-    // The run clears the flag when it starts, so it is set again until the
-    // run is over: a Ctrl+C just before the start stops it too.
-    if (Interrupt::requested()) stop.store(true, std::memory_order_relaxed);
-    if (std::chrono::steady_clock::now() >= nextDraw) {
-      progress.show(processed.load(std::memory_order_relaxed));
-      nextDraw += kProgressEvery;
-    }
+  while (run.wait_for(kProgressEvery) != std::future_status::ready) {
+    progress.show(processed.load(std::memory_order_relaxed));
   }
   const bool interrupted = Interrupt::requested();
   try {

@@ -22,7 +22,7 @@ namespace {
 constexpr std::int32_t kReportLines = 4096;
 
 void filterChunks(RunChunks& chunks, const LineList& numbers, SegmentLookup& lookup,
-                  std::size_t prefixLength, const std::atomic<bool>& stopRequested, bool exclude) {
+                  std::size_t prefixLength, CancelToken stopRequested, bool exclude) {
   RunChunks::Chunk chunk;
   while (chunks.claim(chunk, stopRequested)) {
     std::size_t pos = chunk.start;
@@ -44,9 +44,8 @@ void filterChunks(RunChunks& chunks, const LineList& numbers, SegmentLookup& loo
 
 void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& kept,
                const std::string& outputPath, std::atomic<std::int32_t>& processedCount,
-               std::atomic<bool>& stopRequested, const FilterSplit& split, const FilterMode& mode) try {
+               CancelToken stopRequested, const FilterSplit& split, const FilterMode& mode) try {
   processedCount.store(0, std::memory_order_relaxed);
-  stopRequested.store(false, std::memory_order_relaxed);
   kept.clear();
   const std::size_t prefixLength = segments.prefixLength();
 

@@ -8,9 +8,10 @@
 // one: after a stop, the kept numbers are exactly those among the first
 // ProcessedCount lines, and ProcessedCount only grows.
 //
-// Threads: called on the worker. processedCount and stopRequested are shared
-// with the window's thread (it reads the count and sets the flag); the lists
-// belong to the run until it returns. Throws EngineError where a run fails:
+// Threads: called on the worker. processedCount and the flag behind
+// stopRequested are shared with the window's thread (it reads the count and
+// sets the flag; the run never clears it: each run is given a fresh one);
+// the lists belong to the run until it returns. Throws EngineError where a run fails:
 // an empty segment set ("List index out of bounds (0)") before examining
 // anything, "Out of memory" when the kept numbers outgrow it, or the save's
 // errors after the loop.
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/CancelToken.h"
 #include "engine/KeptLines.h"
 #include "engine/LineFilter.h"
 #include "engine/LineList.h"
@@ -46,7 +48,7 @@ struct FilterMode {
 
 void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& kept,
                const std::string& outputPath, std::atomic<std::int32_t>& processedCount,
-               std::atomic<bool>& stopRequested, const FilterSplit& split = {},
+               CancelToken stopRequested, const FilterSplit& split = {},
                const FilterMode& mode = {});
 
 }  // namespace tarvex

@@ -21,7 +21,7 @@ constexpr std::uint16_t kCrLf = std::endian::native == std::endian::little ? 0x0
 template <std::size_t Digits, bool Exact>
 std::int32_t filterLinesWith(const char* text, std::size_t& pos, std::int32_t lines,
                              std::size_t prefixLength, SegmentLookup& lookup, KeptLines& out,
-                             const std::atomic<bool>& stopRequested, bool exclude) {
+                             CancelToken stopRequested, bool exclude) {
   const DigitPrefixTable& table = lookup.digitTable();
   std::size_t start = pos;
   // Line ends come from masks of 64 bytes at a time, so finding the next
@@ -32,7 +32,7 @@ std::int32_t filterLinesWith(const char* text, std::size_t& pos, std::int32_t li
   std::uint64_t ends = lineEnds64(text + base, crBefore);
   std::int32_t done = 0;
   for (; done < lines; ++done) {
-    if (stopRequested.load(std::memory_order_relaxed)) break;
+    if (stopRequested.requested()) break;
     while (ends == 0) {
       base += 64;
       ends = lineEnds64(text + base, crBefore);
@@ -74,7 +74,7 @@ std::int32_t filterLinesWith(const char* text, std::size_t& pos, std::int32_t li
 template <std::size_t Digits>
 std::int32_t filterLinesOf(bool exact, const char* text, std::size_t& pos, std::int32_t lines,
                            std::size_t prefixLength, SegmentLookup& lookup, KeptLines& out,
-                           const std::atomic<bool>& stopRequested, bool exclude) {
+                           CancelToken stopRequested, bool exclude) {
   return exact ? filterLinesWith<Digits, true>(text, pos, lines, prefixLength, lookup, out, stopRequested, exclude)
                : filterLinesWith<Digits, false>(text, pos, lines, prefixLength, lookup, out, stopRequested, exclude);
 }
@@ -83,7 +83,7 @@ std::int32_t filterLinesOf(bool exact, const char* text, std::size_t& pos, std::
 
 std::int32_t filterLines(const char* text, std::size_t& pos, std::int32_t lines,
                          std::size_t prefixLength, SegmentLookup& lookup, KeptLines& out,
-                         const std::atomic<bool>& stopRequested, bool exclude) {
+                         CancelToken stopRequested, bool exclude) {
   const bool exact = lookup.usesDigitBitmap();
   switch (lookup.digitKeyLength()) {
     case 1: return filterLinesOf<1>(exact, text, pos, lines, prefixLength, lookup, out, stopRequested, exclude);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/CancelToken.h"
 #include "engine/KeptLines.h"
 #include "engine/SegmentLookup.h"
 
@@ -34,6 +35,6 @@ inline std::string_view trimControlAndBlank(std::string_view s) {
 // next line. With `exclude`, keeps the numbers whose prefix is not found.
 std::int32_t filterLines(const char* text, std::size_t& pos, std::int32_t lines,
                          std::size_t prefixLength, SegmentLookup& lookup, KeptLines& out,
-                         const std::atomic<bool>& stopRequested, bool exclude = false);
+                         CancelToken stopRequested, bool exclude = false);
 
 }  // namespace tarvex

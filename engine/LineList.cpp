@@ -10,8 +10,7 @@
 
 namespace tarvex {
 
-SplitFile readListFile(const std::string& path, std::int64_t maxLines,
-                       const std::atomic<bool>* cancel,
+SplitFile readListFile(const std::string& path, std::int64_t maxLines, CancelToken cancel,
                        const std::function<void()>& beforeReading) {
   // Lines are bytes, but a mark from a Windows editor is not: a UTF-8 mark
   // would glue itself to the first entry, and UTF-16 text would split into
@@ -27,36 +26,33 @@ SplitFile readListFile(const std::string& path, std::int64_t maxLines,
     if (beforeReading) beforeReading();
   };
   try {
-    FileBytes bytes = readWholeFile(path, LineSplitter::kSpare, cancel, refuseUtf16ThenRelease);
-    char* text = bytes.data.data();
+    SplitFile file;
+    file.text = readWholeFile(path, LineSplitter::kSpare, cancel, refuseUtf16ThenRelease);
+    char* text = file.text.data();
     // Moving the text down over a UTF-8 mark costs one copy in a rare case
     // and keeps every line at its plain offset.
-    switch (LineSplitter::byteOrderMark(text, bytes.size)) {
+    switch (LineSplitter::byteOrderMark(text, file.text.size())) {
       case LineSplitter::ByteOrderMark::Utf16:
         // Rewritten as UTF-16 after its first bytes were looked at.
         throw utf16Refused();
       case LineSplitter::ByteOrderMark::Utf8:
-        bytes.size -= LineSplitter::kUtf8MarkSize;
-        std::memmove(text, text + LineSplitter::kUtf8MarkSize, bytes.size);
+        file.text.resize(file.text.size() - LineSplitter::kUtf8MarkSize);
+        std::memmove(text, text + LineSplitter::kUtf8MarkSize, file.text.size());
         break;
       case LineSplitter::ByteOrderMark::None: break;
     }
-    SplitFile file;
-    file.size = LineSplitter::normalize(text, bytes.size);
-    file.lines = LineSplitter::split(text, file.size, std::min(maxLines, LineList::kMaxLines), path,
-                                     0, cancel);
-    file.text = std::move(bytes.data);
+    file.text.resize(LineSplitter::normalize(text, file.text.size()));
+    file.lines = LineSplitter::split(text, file.text.size(), std::min(maxLines, LineList::kMaxLines),
+                                     path, 0, cancel);
     return file;
   } catch (const std::bad_alloc&) {
     throw EngineError::outOfMemory();
   }
 }
 
-void LineList::load(const std::string& path, std::int64_t maxLines,
-                    const std::atomic<bool>* cancel) {
+void LineList::load(const std::string& path, std::int64_t maxLines, CancelToken cancel) {
   SplitFile file = readListFile(path, maxLines, cancel, [this] { clear(); });
   text_ = std::move(file.text);
-  textSize_ = file.size;
   lines_ = std::move(file.lines);
 }
 
@@ -66,8 +62,7 @@ std::string_view LineList::entry(std::int32_t i) const {
 }
 
 void LineList::clear() {
-  text_ = HugeBuffer();
-  textSize_ = 0;
+  text_ = PaddedText();
   lines_ = LineIndex();
 }
 

@@ -7,14 +7,15 @@
 // text is normalized and padded as LineSplitter describes).
 // No locking: one thread at a time (the run owns it while it runs).
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
 
+#include "engine/CancelToken.h"
 #include "engine/LineSplitter.h"
+#include "engine/PaddedText.h"
 
 namespace tarvex {
 
@@ -31,9 +32,9 @@ class LineList {
   // new is read, so the two never need memory at once: an error after that
   // (too many lines, "Out of memory", a read error) leaves the list empty.
   // maxLines is there so the count guard can be tested without a huge file.
-  // A true `cancel` gives up the load (EngineError kind Cancelled).
+  // A requested `cancel` gives up the load (EngineError kind Cancelled).
   void load(const std::string& path, std::int64_t maxLines = kMaxLines,
-            const std::atomic<bool>* cancel = nullptr);
+            CancelToken cancel = CancelToken::never());
 
   // The load refuses more lines than an int32 holds, so this cannot narrow.
   std::int32_t count() const { return static_cast<std::int32_t>(lines_.count()); }
@@ -46,16 +47,15 @@ class LineList {
   // The normalized text with its padding, and where line i (0 .. count)
   // starts in it; line count() "starts" at the end of the text.
   const char* text() const { return text_.data(); }
-  std::size_t textSize() const { return textSize_; }
+  std::size_t textSize() const { return text_.size(); }
   std::size_t lineStart(std::int32_t i) const {
-    return i == count() ? textSize_ : lines_.lineStart(text_.data(), i);
+    return i == count() ? text_.size() : lines_.lineStart(text_.data(), i);
   }
 
   void clear();
 
  private:
-  HugeBuffer text_;
-  std::size_t textSize_ = 0;
+  PaddedText text_;
   LineIndex lines_;
 };
 
@@ -64,12 +64,11 @@ class LineList {
 // `beforeReading` is called as readWholeFile says.
 // A lack of memory anywhere is EngineError "Out of memory".
 struct SplitFile {
-  HugeBuffer text;
-  std::size_t size = 0;  // of the normalized text
+  PaddedText text;  // normalized
   LineIndex lines;
 };
 SplitFile readListFile(const std::string& path, std::int64_t maxLines,
-                       const std::atomic<bool>* cancel = nullptr,
+                       CancelToken cancel = CancelToken::never(),
                        const std::function<void()>& beforeReading = {});
 
 }  // namespace tarvex

@@ -95,8 +95,7 @@ std::size_t LineSplitter::normalize(char* text, std::size_t size) {
 }
 
 LineIndex LineSplitter::split(const char* text, std::size_t size, std::int64_t maxLines,
-                              const std::string& path, unsigned threads,
-                              const std::atomic<bool>* cancel) {
+                              const std::string& path, unsigned threads, CancelToken cancel) {
   static_assert(LineIndex::kBlockBytes % 16 == 0 && LineIndex::kBlockBytes <= 4080);
   constexpr std::size_t kBlock = LineIndex::kBlockBytes;
   LineIndex index;
@@ -110,8 +109,7 @@ LineIndex LineSplitter::split(const char* text, std::size_t size, std::int64_t m
   std::atomic<bool> cancelled{false};
   auto countBlocks = [&](std::size_t first, std::size_t last) {
     for (std::size_t b = first; b < last; ++b) {
-      if ((b - first) % kCancelBlocks == 0 && cancel != nullptr &&
-          cancel->load(std::memory_order_relaxed)) {
+      if ((b - first) % kCancelBlocks == 0 && cancel.requested()) {
         cancelled.store(true, std::memory_order_relaxed);
         return;
       }

@@ -18,12 +18,12 @@
 // beyond the text; the buffer needs kSpare writable bytes after the text.
 // Not thread-safe to build; safe to read from several threads once built.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "engine/CancelToken.h"
 #include "engine/HugeBuffer.h"
 
 namespace tarvex {
@@ -100,11 +100,12 @@ class LineSplitter {
   // Indexes the lines of normalized text. Throws EngineError "Too many
   // lines" (naming `path`) when there are more than maxLines. Counts on
   // `threads` threads; 0 chooses by the text's size and the cores.
-  // A true `cancel` gives up the count (EngineError kind Cancelled) within
-  // a few MiB of text, so closing the window never waits for a big file.
+  // A requested `cancel` gives up the count (EngineError kind Cancelled)
+  // within a few MiB of text, so closing the window never waits for a big
+  // file.
   static LineIndex split(const char* text, std::size_t size, std::int64_t maxLines,
                          const std::string& path, unsigned threads = 0,
-                         const std::atomic<bool>* cancel = nullptr);
+                         CancelToken cancel = CancelToken::never());
 };
 
 }  // namespace tarvex

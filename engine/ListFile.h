@@ -17,21 +17,15 @@
 // Every error is an EngineError with its cause and system error number.
 // Every descriptor is closed on every way out. Thread-safe: no shared state.
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "engine/HugeBuffer.h"
+#include "engine/CancelToken.h"
+#include "engine/PaddedText.h"
 
 namespace tarvex {
-
-// A file's bytes in one owned buffer with `spare` writable bytes after them.
-struct FileBytes {
-  HugeBuffer data;
-  std::size_t size = 0;
-};
 
 // The size of the pieces a read takes: a cancel request is seen within one.
 constexpr std::size_t kReadChunk = std::size_t{32} << 20;
@@ -39,16 +33,16 @@ constexpr std::size_t kReadChunk = std::size_t{32} << 20;
 // Reads the whole file. Throws EngineError "Cannot open file %s" when it
 // cannot be opened or read (missing, not a regular file, held by a writer,
 // denied) and "Out of memory" when its content cannot be held. When `cancel`
-// is given and becomes true, the read gives up between two chunks with
-// EngineError kind Cancelled. `beforeReading`, when given, is called once the
+// is requested, the read gives up between two chunks with EngineError kind
+// Cancelled. The text has `spare` writable bytes after it. `beforeReading`, when given, is called once the
 // file is open, locked and known to fit, just before its bytes are read, with
 // the file's first bytes (kHeadSize, fewer in a shorter file): the moment a
 // caller can still refuse the file by throwing, with everything it holds
 // intact, and otherwise lets go of what the new content replaces.
 constexpr std::size_t kHeadSize = 4;
-FileBytes readWholeFile(const std::string& path, std::size_t spare,
-                        const std::atomic<bool>* cancel = nullptr,
-                        const std::function<void(std::string_view head)>& beforeReading = {});
+PaddedText readWholeFile(const std::string& path, std::size_t spare,
+                         CancelToken cancel = CancelToken::never(),
+                         const std::function<void(std::string_view head)>& beforeReading = {});
 
 // Replaces the file's content with the bytes (see above). Throws "Cannot
 // create file %s" for anything that fails before the first byte is written

@@ -19,10 +19,10 @@ std::int32_t RunChunks::linesOf(std::int32_t index) const {
   return std::min(chunkLines_, numbers_.count() - first);
 }
 
-bool RunChunks::claim(Chunk& chunk, const std::atomic<bool>& stopRequested) {
+bool RunChunks::claim(Chunk& chunk, CancelToken stopRequested) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (ending_ || next_ >= chunkCount_ || stopRequested.load(std::memory_order_relaxed)) return false;
+    if (ending_ || next_ >= chunkCount_ || stopRequested.requested()) return false;
     // The head's owner is at work, so it will move the head or end the run.
     if (static_cast<std::size_t>(next_ - head_.load(std::memory_order_relaxed)) < slots_.size()) break;
     headMoved_.wait(lock);

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/CancelToken.h"
 #include "engine/KeptLines.h"
 #include "engine/LineList.h"
 
@@ -45,7 +46,7 @@ class RunChunks {
   // The next chunk in file order. False when every chunk is handed out, or
   // the run is ending (stopRequested seen, a chunk stopped, abandoned).
   // Waits while the next chunk would be too far ahead of the head.
-  bool claim(Chunk& chunk, const std::atomic<bool>& stopRequested);
+  bool claim(Chunk& chunk, CancelToken stopRequested);
   // `done` lines of the chunk examined so far.
   void progress(const Chunk& chunk, std::int32_t done);
   // The chunk is over: all its lines examined, or `done` before a stop.

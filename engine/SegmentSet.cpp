@@ -84,8 +84,7 @@ bool allLinesDigits(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void SegmentSet::load(const std::string& path, std::int64_t maxLines,
-                      const std::atomic<bool>* cancel) {
+void SegmentSet::load(const std::string& path, std::int64_t maxLines, CancelToken cancel) {
   try {
     // The old entries go before the new file is read (see LineList::load).
     const SplitFile file =

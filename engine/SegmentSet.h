@@ -21,12 +21,12 @@ class SegmentSet {
   // Replaces the content with the file's lines, each inserted in file
   // order; byte-order marks as in LineList::load. Errors keep or empty the
   // set as LineList::load says.
-  // A true `cancel` gives up the load (EngineError kind Cancelled).
+  // A requested `cancel` gives up the load (EngineError kind Cancelled).
   // Where every line is ASCII digits and the order tells digit strings
   // apart by their bytes and sorts them so, sorts by bytes instead of
   // comparing with the locale: a 10-million-line file loads in seconds.
   void load(const std::string& path, std::int64_t maxLines = LineList::kMaxLines,
-            const std::atomic<bool>* cancel = nullptr);
+            CancelToken cancel = CancelToken::never());
   // The same as inserting each line in the given order, in one sort and one
   // merge: half a million lines (a whole carrier's segments) take a moment,
   // not the hours of shifting the entries once per line. Digit lines go by

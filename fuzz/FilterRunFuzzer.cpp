@@ -100,18 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SegmentSet segments(order);
   segments.addLines(c.segments);
 
-  // Leftovers of an earlier run and a stop that came before this one: the
-  // run clears all three.
+  // Leftovers of an earlier run: the run clears both. Each run is given a
+  // fresh stop flag.
   KeptLines kept;
   kept.append("left over");
   std::atomic<std::int32_t> processed{-7};
-  std::atomic<bool> stop{true};
+  std::atomic<bool> stop{false};
 
   if (c.segments.empty()) {
     // No first segment: the run ends before examining anything.
     bool refused = false;
     try {
-      runFilter(numbers, segments, kept, outputPath, processed, stop);
+      runFilter(numbers, segments, kept, outputPath, processed, CancelToken(stop));
     } catch (const EngineError& e) {
       refused = std::string(e.what()) == "List index out of bounds (0)";
     }
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!pathExists(outputPath));
     return 0;
   }
-  runFilter(numbers, segments, kept, outputPath, processed, stop);
+  runFilter(numbers, segments, kept, outputPath, processed, CancelToken(stop));
 
   const std::string expected =
       referenceOutput(c.segments, order, *numberLines);
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const FilterSplit split{1 + h % 3, static_cast<std::int32_t>(1 + (h >> 2) % 5)};
   const FilterMode mode{((h >> 5) & 1) != 0, ((h >> 6) & 1) != 0};
   const std::string expectedInMode = referenceOutput(c.segments, order, *numberLines, mode);
-  runFilter(numbers, segments, kept, outputPath, processed, stop, split, mode);
+  runFilter(numbers, segments, kept, outputPath, processed, CancelToken(stop), split, mode);
   FUZZ_CHECK(processed.load() == numbers.count());
   FUZZ_CHECK(kept.bytes() == expectedInMode);
   FUZZ_CHECK(readFile(outputPath) == expectedInMode);

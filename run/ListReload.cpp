@@ -7,20 +7,16 @@ namespace tarvex {
 
 namespace {
 
-bool cancelled(const std::atomic<bool>* cancel) {
-  return cancel != nullptr && cancel->load(std::memory_order_relaxed);
-}
-
 // Loads one list from its file. A stop seen at any point of this list's load,
 // including just after the engine finished reading, leaves it empty: the
 // user stopped while this list was being read.
 template <class List>
-void loadList(List& list, ListKind kind, const std::string& path, const std::atomic<bool>* cancel,
+void loadList(List& list, ListKind kind, const std::string& path, CancelToken cancel,
               const BeforeLoad& beforeLoad) {
   try {
     if (beforeLoad) beforeLoad(kind, cancel);
     list.load(path, LineList::kMaxLines, cancel);
-    if (cancelled(cancel)) throw EngineError::cancelled();
+    if (cancel.requested()) throw EngineError::cancelled();
   } catch (const EngineError& error) {
     if (error.kind() == EngineError::Kind::Cancelled) list.clear();
     throw;
@@ -30,14 +26,14 @@ void loadList(List& list, ListKind kind, const std::string& path, const std::ato
 }  // namespace
 
 void reloadLists(const ListSources& sources, LineList& numbers, SegmentSet& segments,
-                 const std::atomic<bool>* cancel, const BeforeLoad& beforeLoad) {
+                 CancelToken cancel, const BeforeLoad& beforeLoad) {
   if (fileExists(sources.numbersPath)) {
     loadList(numbers, ListKind::Numbers, sources.numbersPath, cancel, beforeLoad);
   }
   if (fileExists(sources.segmentPath)) {
     loadList(segments, ListKind::Segments, sources.segmentPath, cancel, beforeLoad);
   }
-  if (cancelled(cancel)) throw EngineError::cancelled();
+  if (cancel.requested()) throw EngineError::cancelled();
   if (!sources.editorLines.empty()) segments.addLines(sources.editorLines);
 }
 

@@ -7,19 +7,19 @@
 // numbers file fails the segments are untouched, when the segment file fails
 // the numbers already hold the new file.
 //
-// Stopping: `cancel` may be set from any thread. The load in progress then
-// gives up, the list it was loading is left empty, the other keeps what it
-// holds, and EngineError kind Cancelled is thrown.
+// Stopping: `cancel` may be requested from any thread. The load in progress
+// then gives up, the list it was loading is left empty, the other keeps what
+// it holds, and EngineError kind Cancelled is thrown.
 //
 // Threads: runs on whichever thread loads; the two lists belong to it until
 // it returns.
 
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/CancelToken.h"
 #include "engine/LineList.h"
 #include "engine/SegmentSet.h"
 
@@ -34,11 +34,11 @@ struct ListSources {
 };
 
 // Called on the loading thread just before a list is loaded from its file,
-// with the cancel flag of the reload (may be null). Tests hold a load there.
-using BeforeLoad = std::function<void(ListKind, const std::atomic<bool>* cancel)>;
+// with the reload's cancel token. Tests hold a load there.
+using BeforeLoad = std::function<void(ListKind, CancelToken cancel)>;
 
 void reloadLists(const ListSources& sources, LineList& numbers, SegmentSet& segments,
-                 const std::atomic<bool>* cancel = nullptr, const BeforeLoad& beforeLoad = {});
+                 CancelToken cancel = CancelToken::never(), const BeforeLoad& beforeLoad = {});
 
 // True when the exception is an EngineError of kind Cancelled.
 bool isCancellation(const std::exception_ptr& error);

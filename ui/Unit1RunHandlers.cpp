@@ -9,7 +9,6 @@
 // the worker, and nothing here touches them until that thread's finished()
 // has arrived and its outcome has been read.
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTimer>
 #include <exception>
@@ -55,7 +54,7 @@ void TForm1::SpeedButton1Click() {
   loadCancel_.store(false, std::memory_order_relaxed);
   loadThread_ = new tarvex::HandOverThread(
       [sources = std::move(sources), numbers = NumberList.get(), segments = SegmentList.get(),
-       cancel = &loadCancel_, hook = beforeLoad_] {
+       cancel = tarvex::CancelToken(loadCancel_), hook = beforeLoad_] {
         tarvex::reloadLists(sources, *numbers, *segments, cancel, hook);
       },
       this);
@@ -90,6 +89,9 @@ void TForm1::listsLoaded() {
   ProgressBar1->setRange(0, NumberList->count());
   Timer1->start();
 
+  // The run starts with no stop request: one made before it (with no run
+  // going, or during the loads) is spent.
+  StopRequested.store(false, std::memory_order_relaxed);
   WorkerThread = new sendmsgthread([this] { Button1Click(); }, this);
   connect(WorkerThread, &QThread::finished, this, [this] { handle([this] { runEnded(); }); });
   WorkerThread->start();
@@ -116,7 +118,7 @@ void TForm1::Button1Click() {
   // Worker thread: no widget is touched here. An error ends the run and
   // reaches the window through the worker's outcome.
   tarvex::runFilter(*NumberList, *SegmentList, *ResultList, OutputPath, ProcessedCount,
-                    StopRequested);
+                    tarvex::CancelToken(StopRequested));
 }
 
 void TForm1::runEnded() {
@@ -144,10 +146,8 @@ void TForm1::stopWorker() {
   }
   if (WorkerThread != nullptr) {
     WorkerThread->requestInterruption();
-    // A run clears the flag when it starts, so keep setting it until the
-    // worker has ended: a close just after the start must stop it too.
-    do StopRequested.store(true, std::memory_order_relaxed);
-    while (!WorkerThread->wait(QDeadlineTimer(20)));
+    StopRequested.store(true, std::memory_order_relaxed);
+    WorkerThread->wait();
     (void)WorkerThread->failure();
     delete std::exchange(WorkerThread, nullptr);
   }

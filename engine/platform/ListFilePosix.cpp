@@ -301,9 +301,9 @@ struct ReadRange {
   int error;
 };
 
-ReadRange readRange(int fd, char* data, std::size_t from, std::size_t to, const std::atomic<bool>* cancel) {
+ReadRange readRange(int fd, char* data, std::size_t from, std::size_t to, CancelToken cancel) {
   while (from < to) {
-    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return {from, 0};
+    if (cancel.requested()) return {from, 0};
     const std::size_t want = std::min(to - from, kReadChunk);
     const ssize_t n = ::pread(fd, data + from, want, static_cast<off_t>(from));
     if (n < 0) {
@@ -320,7 +320,7 @@ ReadRange readRange(int fd, char* data, std::size_t from, std::size_t to, const 
 // costs mostly its fresh memory, and on some virtual machines the host
 // backs a fresh page only when it is first written; two threads halve that
 // wait. The text ends where the first piece ended early.
-ReadRange readSpread(int fd, char* data, std::size_t size, const std::atomic<bool>* cancel) {
+ReadRange readSpread(int fd, char* data, std::size_t size, CancelToken cancel) {
   constexpr std::size_t kBytesPerThread = std::size_t{32} << 20;
   constexpr std::size_t kAlign = std::size_t{2} << 20;  // each piece starts on a huge page
   const std::size_t pieces = partsFor(size, kBytesPerThread);
@@ -336,11 +336,9 @@ ReadRange readSpread(int fd, char* data, std::size_t size, const std::atomic<boo
 
 }  // namespace
 
-FileBytes readWholeFile(const std::string& path, std::size_t spare,
-                        const std::atomic<bool>* cancel,
-                        const std::function<void(std::string_view)>& beforeReading) {
-  const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
-  if (cancelled()) throw EngineError::cancelled();
+PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken cancel,
+                         const std::function<void(std::string_view)>& beforeReading) {
+  if (cancel.requested()) throw EngineError::cancelled();
   // Without O_NONBLOCK, opening a FIFO waits for a writer.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd.valid()) throw openFailure(path, errno);
@@ -367,31 +365,32 @@ FileBytes readWholeFile(const std::string& path, std::size_t spare,
   // A file that grows while it is read (or reports no size, as some system
   // files do) grows the buffer as it goes.
   std::size_t capacity = size == 0 ? 64 * 1024 : static_cast<std::size_t>(size);
-  FileBytes bytes;
+  PaddedText text;
   try {
-    bytes.data.reserve(capacity + spare);
-    ReadRange read = readSpread(fd.get(), bytes.data.data(), capacity, cancel);
+    text.reserve(capacity, spare);
+    ReadRange read = readSpread(fd.get(), text.data(), capacity, cancel);
     for (;;) {
       if (read.error != 0) throw openFailure(path, read.error);
-      if (cancelled()) throw EngineError::cancelled();
-      bytes.size = read.end;
-      if (bytes.size < capacity) break;  // the end came first
+      if (cancel.requested()) throw EngineError::cancelled();
+      text.resize(read.end);
+      if (text.size() < capacity) break;  // the end came first
       // Probe for the end before growing, so an exact-size file is not copied.
       char probe;
       ssize_t n;
-      do n = ::pread(fd.get(), &probe, 1, static_cast<off_t>(bytes.size));
+      do n = ::pread(fd.get(), &probe, 1, static_cast<off_t>(text.size()));
       while (n < 0 && errno == EINTR);
       if (n < 0) throw openFailure(path, errno);
       if (n == 0) break;
       capacity *= 2;
-      bytes.data.reserve(capacity + spare);
-      bytes.data.data()[bytes.size++] = probe;
-      read = readRange(fd.get(), bytes.data.data(), bytes.size, capacity, cancel);
+      text.reserve(capacity, spare);
+      text.data()[text.size()] = probe;
+      text.resize(text.size() + 1);
+      read = readRange(fd.get(), text.data(), text.size(), capacity, cancel);
     }
   } catch (const std::bad_alloc&) {
     throw EngineError::outOfMemory().because(Cause::OutOfMemory, ENOMEM);
   }
-  return bytes;
+  return text;
 }
 
 void writeWholeFile(const std::string& path, const char* data, std::size_t size) {

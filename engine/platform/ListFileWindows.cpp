@@ -116,12 +116,10 @@ class TemporaryFile {
 
 }  // namespace
 
-FileBytes readWholeFile(const std::string& path, std::size_t spare,
-                        const std::atomic<bool>* cancel,
-                        const std::function<void(std::string_view)>& beforeReading) {
+PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken cancel,
+                         const std::function<void(std::string_view)>& beforeReading) {
   constexpr DWORD kChunk = static_cast<DWORD>(kReadChunk);
-  const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
-  if (cancelled()) throw EngineError::cancelled();
+  if (cancel.requested()) throw EngineError::cancelled();
   const std::wstring wide = windows::wideFromUtf8(path);
   if (isDirectory(wide)) {
     throw EngineError::cannotOpen(path).because(EngineError::Cause::NotRegularFile);
@@ -151,31 +149,31 @@ FileBytes readWholeFile(const std::string& path, std::size_t spare,
     beforeReading(std::string_view(head, got));
   }
 
-  FileBytes bytes;
+  PaddedText text;
   std::size_t capacity = static_cast<std::size_t>(size.QuadPart);
   if (capacity == 0) capacity = 64 * 1024;
   try {
-    bytes.data.reserve(capacity + spare);
+    text.reserve(capacity, spare);
     for (;;) {
-      if (bytes.size == capacity) {
+      if (text.size() == capacity) {
         // The file grew meanwhile (or was empty): make room and go on.
         capacity *= 2;
-        bytes.data.reserve(capacity + spare);
+        text.reserve(capacity, spare);
       }
-      if (cancelled()) throw EngineError::cancelled();
-      const std::size_t room = capacity - bytes.size;
+      if (cancel.requested()) throw EngineError::cancelled();
+      const std::size_t room = capacity - text.size();
       const DWORD want = room < kChunk ? static_cast<DWORD>(room) : kChunk;
       DWORD got = 0;
-      if (!::ReadFile(file.get(), bytes.data.data() + bytes.size, want, &got, nullptr)) {
+      if (!::ReadFile(file.get(), text.data() + text.size(), want, &got, nullptr)) {
         throw lastError([&] { return EngineError::cannotOpen(path); });
       }
       if (got == 0) break;
-      bytes.size += got;
+      text.resize(text.size() + got);
     }
   } catch (const std::bad_alloc&) {
     throw EngineError::outOfMemory().because(EngineError::Cause::OutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
   }
-  return bytes;
+  return text;
 }
 
 void writeWholeFile(const std::string& path, const char* data, std::size_t size) {

@@ -70,7 +70,7 @@ TEST_F(SameAsTheWindow, OutputAndCountsForTheSameLists) {
   KeptLines resultList;
   std::atomic<std::int32_t> processed{0};
   std::atomic<bool> stop{false};
-  runFilter(numberList, segmentList, resultList, path("window.txt"), processed, stop);
+  runFilter(numberList, segmentList, resultList, path("window.txt"), processed, CancelToken(stop));
 
   const std::string written = readFile(path("cli.txt"));
   EXPECT_TRUE(written == readFile(path("window.txt")));

@@ -57,7 +57,7 @@ class BadInput : public TempFolder {
     ASSERT_EQ(readFile(earlierOutput), kResult);
   }
 
-  void run(const std::string& output) { runFilter(numbers, segments, kept, output, processed, stop); }
+  void run(const std::string& output) { runFilter(numbers, segments, kept, output, processed, CancelToken(stop)); }
 
   // The lists and the earlier output as the good run left them, and a new
   // run over them still writes the same result.

@@ -114,9 +114,9 @@ TEST_P(FilterSplits, EverySplitWritesTheOneThreadResult) {
     KeptLines kept;
     kept.append("left over");
     std::atomic<std::int32_t> processed{-3};
-    std::atomic<bool> stop{true};
+    std::atomic<bool> stop{false};
     const std::string out = path("out.txt");
-    runFilter(numbers, segments, kept, out, processed, stop, {c.threads, chunkLines});
+    runFilter(numbers, segments, kept, out, processed, CancelToken(stop), {c.threads, chunkLines});
 
     const std::string expected = referenceOutput(text, segments, static_cast<std::size_t>(numbers.count()));
     EXPECT_EQ(processed.load(), numbers.count());
@@ -197,7 +197,7 @@ TEST_F(FilterChunkStops, AStopInsideEachChunkKeepsExactlyTheMatchesSoFar) {
         segments.addLines(segmentLines);
         KeptLines kept;
         std::atomic<std::int32_t> processed{0};
-        runFilter(numbers, segments, kept, out, processed, stop, {threads, kChunkLines});
+        runFilter(numbers, segments, kept, out, processed, CancelToken(stop), {threads, kChunkLines});
 
         // One thread stops right after the trigger's line. With more, the
         // others stop wherever they are: an earlier chunk may be unfinished,

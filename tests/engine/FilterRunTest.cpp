@@ -42,7 +42,7 @@ TEST_P(FilterRunTable, WritesTheExpectedOutput) {
   std::atomic<std::int32_t> processed{-5};
   std::atomic<bool> stop{false};
   const std::string out = writeFile("out.txt", "earlier output\r\n");
-  runFilter(numbers, segments, kept, out, processed, stop);
+  runFilter(numbers, segments, kept, out, processed, CancelToken(stop));
 
   EXPECT_EQ(visible(readFile(out)), visible(c.expectedOutput));
   EXPECT_EQ(visible(kept.bytes()), visible(c.expectedOutput));
@@ -145,7 +145,7 @@ TEST_P(FilterModeTable, WritesTheExpectedOutput) {
     std::atomic<std::int32_t> processed{0};
     std::atomic<bool> stop{false};
     const std::string out = writeFile("out.txt", "earlier output\r\n");
-    runFilter(numbers, segments, kept, out, processed, stop, split, c.mode);
+    runFilter(numbers, segments, kept, out, processed, CancelToken(stop), split, c.mode);
     EXPECT_EQ(visible(readFile(out)), visible(c.expectedOutput)) << split.chunkLines;
     EXPECT_EQ(processed.load(), numbers.count());
     std::int32_t lines = 0;
@@ -227,7 +227,7 @@ TEST_F(FilterRun, EmptySegmentSetThrowsBeforeExaminingAnything) {
   const std::string existing = writeFile("existing.txt", "earlier\r\n");
   for (const std::string& target : {out, existing}) {
     try {
-      runFilter(numbers, segments, kept, target, processed, stop);
+      runFilter(numbers, segments, kept, target, processed, CancelToken(stop));
       ADD_FAILURE() << "the run did not fail";
     } catch (const EngineError& e) {
       EXPECT_STREQ(e.what(), "List index out of bounds (0)");
@@ -243,30 +243,33 @@ TEST_F(FilterRun, EmptySegmentSetThrowsBeforeExaminingAnything) {
 TEST_F(FilterRun, NeverLoadedNumbersListWritesAnEmptyFile) {
   segments.addLines({"1381503"});
   const std::string out = writeFile("out.txt", "earlier\r\n");
-  runFilter(numbers, segments, kept, out, processed, stop);
+  runFilter(numbers, segments, kept, out, processed, CancelToken(stop));
   EXPECT_EQ(readFile(out), "");
   EXPECT_EQ(processed.load(), 0);
   EXPECT_EQ(kept.count(), 0);
 }
 
-TEST_F(FilterRun, StopRequestedBeforeTheRunIsCleared) {
+// The run never clears its stop flag (each run is given a fresh one): a
+// stop requested before it begins stops it before the first line, and the
+// empty result is still saved.
+TEST_F(FilterRun, StopRequestedBeforeTheRunStopsItBeforeTheFirstLine) {
   numbers.load(writeFile("numbers.txt", "13815030001\r\n13700000000\r\n13815030002\r\n"));
   segments.addLines({"1381503"});
   stop = true;
-  const std::string out = path("out.txt");
-  runFilter(numbers, segments, kept, out, processed, stop);
-  EXPECT_FALSE(stop.load());
-  EXPECT_EQ(processed.load(), 3);
-  EXPECT_EQ(readFile(out), "13815030001\r\n13815030002\r\n");
+  const std::string out = writeFile("out.txt", "earlier output\r\n");
+  runFilter(numbers, segments, kept, out, processed, CancelToken(stop));
+  EXPECT_TRUE(stop.load());
+  EXPECT_EQ(processed.load(), 0);
+  EXPECT_EQ(readFile(out), "");
 }
 
 TEST_F(FilterRun, SecondRunStartsFromScratch) {
   numbers.load(writeFile("numbers.txt", "13815030001\r\n13915030002\r\n"));
   segments.addLines({"1381503"});
   const std::string out = path("out.txt");
-  runFilter(numbers, segments, kept, out, processed, stop);
+  runFilter(numbers, segments, kept, out, processed, CancelToken(stop));
   segments.addLines({"1391503"});
-  runFilter(numbers, segments, kept, out, processed, stop);
+  runFilter(numbers, segments, kept, out, processed, CancelToken(stop));
   EXPECT_EQ(readFile(out), "13815030001\r\n13915030002\r\n");
   EXPECT_EQ(kept.count(), 2);
   EXPECT_EQ(processed.load(), 2);
@@ -313,11 +316,12 @@ TEST_F(FilterRun, StopInTheMiddleKeepsExactlyTheMatchesSoFar) {
   // A busy machine may let a whole run slip by before the stop lands; try again then.
   bool stoppedInTheMiddle = false;
   for (int attempt = 0; attempt < 10 && !stoppedInTheMiddle; ++attempt) {
+    stop = false;  // a fresh request for each run
     std::atomic<bool> finished{false};
     std::string failure;
     std::thread worker([&] {
       try {
-        runFilter(numbers, segments, kept, out, processed, stop);
+        runFilter(numbers, segments, kept, out, processed, CancelToken(stop));
       } catch (const EngineError& e) {
         failure = e.what();
       }
@@ -343,7 +347,8 @@ TEST_F(FilterRun, StopInTheMiddleKeepsExactlyTheMatchesSoFar) {
   EXPECT_TRUE(stoppedInTheMiddle) << "every run finished before the stop request landed";
 
   // The same list run to its end writes the reference output of all lines.
-  runFilter(numbers, segments, kept, out, processed, stop);
+  stop = false;
+  runFilter(numbers, segments, kept, out, processed, CancelToken(stop));
   EXPECT_EQ(processed.load(), kLines);
   EXPECT_TRUE(readFile(out) == referenceOutput(kLines));
 }

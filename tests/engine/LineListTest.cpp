@@ -331,7 +331,7 @@ TEST_F(LineListFile, CancelledLoadKeepsOrEmptiesTheList) {
     int released = 0;
     EngineError::Kind kind = EngineError::Kind::Other;
     try {
-      (void)readWholeFile(file, 1, &cancel, [&](std::string_view) {
+      (void)readWholeFile(file, 1, CancelToken(cancel), [&](std::string_view) {
         ++released;
         cancel = true;
       });
@@ -344,7 +344,7 @@ TEST_F(LineListFile, CancelledLoadKeepsOrEmptiesTheList) {
     LineList list;
     list.load(writeFile("old.txt", "9\r\n"));
     cancel = true;
-    EXPECT_THROW(list.load(file, LineList::kMaxLines, &cancel), EngineError);
+    EXPECT_THROW(list.load(file, LineList::kMaxLines, CancelToken(cancel)), EngineError);
     EXPECT_EQ(linesOf(list), Lines{"9"});
   }
 }
@@ -372,7 +372,7 @@ TEST_F(LineListFile, BigFileResizedOnceOpenIsReadToItsNewEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = writeFile("big.txt", std::string_view(text).substr(0, 70 * kMiB));
-    const FileBytes bytes = readWholeFile(file, 1, nullptr, [&](std::string_view) {
+    const PaddedText bytes = readWholeFile(file, 1, CancelToken::never(), [&](std::string_view) {
       if (c.newSize < 70 * kMiB) {
         std::filesystem::resize_file(pathOf(file), c.newSize);
       } else {
@@ -380,8 +380,8 @@ TEST_F(LineListFile, BigFileResizedOnceOpenIsReadToItsNewEnd) {
         more.write(text.data() + 70 * kMiB, static_cast<std::streamsize>(c.newSize - 70 * kMiB));
       }
     });
-    ASSERT_EQ(bytes.size, c.newSize);
-    EXPECT_TRUE(std::string_view(bytes.data.data(), bytes.size) == std::string_view(text).substr(0, c.newSize));
+    ASSERT_EQ(bytes.size(), c.newSize);
+    EXPECT_TRUE(bytes.view() == std::string_view(text).substr(0, c.newSize));
   }
 #endif
 }
@@ -397,13 +397,12 @@ TEST(LineSplitterCancel, CountGivesUpOnRequest) {
     std::atomic<bool> cancel{true};
     EngineError::Kind kind = EngineError::Kind::Other;
     try {
-      (void)LineSplitter::split(text.data(), size, LineList::kMaxLines, "t", threads, &cancel);
+      (void)LineSplitter::split(text.data(), size, LineList::kMaxLines, "t", threads, CancelToken(cancel));
     } catch (const EngineError& e) {
       kind = e.kind();
     }
     EXPECT_EQ(kind, EngineError::Kind::Cancelled) << threads << " threads";
-    cancel = false;
-    EXPECT_EQ(LineSplitter::split(text.data(), size, LineList::kMaxLines, "t", threads, &cancel).count(),
+    EXPECT_EQ(LineSplitter::split(text.data(), size, LineList::kMaxLines, "t", threads, CancelToken::never()).count(),
               static_cast<std::int64_t>((size + 12) / 13));
   }
 }

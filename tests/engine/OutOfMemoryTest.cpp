@@ -105,7 +105,7 @@ TEST_P(OutOfMemory, IsAnErrorAndTheListIsKeptOrEmpty) {
         error = errorAndCauseOf([&] { segments.load(file); });
         return error + ", " + std::to_string(segments.count()) + " segments";
       case Step::Run:
-        return errorAndCauseOf([&] { runFilter(numbers, segments, kept, output, processed, stop); });
+        return errorAndCauseOf([&] { runFilter(numbers, segments, kept, output, processed, CancelToken(stop)); });
     }
     return error;
   });

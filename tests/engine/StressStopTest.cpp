@@ -56,7 +56,6 @@ TEST_P(StressStop, PollerSeesAProgressThatOnlyGrowsAndTheOutputMatchesWhereItSto
 
   KeptLines kept;
   std::atomic<std::int32_t> processed{0};
-  std::atomic<bool> stop{false};
   const std::string output = path("out.txt");
   int stoppedEarly = 0;
   for (int run = 0; run < kRuns; ++run) {
@@ -65,11 +64,12 @@ TEST_P(StressStop, PollerSeesAProgressThatOnlyGrowsAndTheOutputMatchesWhereItSto
     // thresholds are never reached before the end.
     const std::int32_t stopAt = static_cast<std::int32_t>(random() % (kLines + kLines / 4));
     processed.store(-1);  // the run sets it to 0 first thing
+    std::atomic<bool> stop{false};  // each run has a stop flag of its own
     std::atomic<bool> finished{false};
     std::string failure;
     std::thread worker([&] {
       try {
-        runFilter(numbers, segments, kept, output, processed, stop, GetParam().split);
+        runFilter(numbers, segments, kept, output, processed, CancelToken(stop), GetParam().split);
       } catch (const EngineError& e) {
         failure = e.what();
       }

@@ -127,17 +127,18 @@ class ListReloadTest : public QObject {
     }
     // A stop that arrives while the named list is being loaded.
     std::atomic<bool> cancel{false};
-    const auto beforeLoad = [&](ListKind kind, const std::atomic<bool>* flag) {
-      QVERIFY(flag == &cancel);
+    const auto beforeLoad = [&](ListKind kind, tarvex::CancelToken token) {
+      QCOMPARE(token.requested(), cancel.load());
       if ((fault == QLatin1String("stop in numbers") && kind == ListKind::Numbers) ||
           (fault == QLatin1String("stop in segments") && kind == ListKind::Segments)) {
         cancel.store(true);
+        QVERIFY(token.requested());  // the hook is handed the reload's own request
       }
     };
 
     QString thrown;
     try {
-      tarvex::reloadLists(sources, numberList, segmentList, &cancel, beforeLoad);
+      tarvex::reloadLists(sources, numberList, segmentList, tarvex::CancelToken(cancel), beforeLoad);
     } catch (const tarvex::EngineError& e) {
       thrown = e.kind() == tarvex::EngineError::Kind::Cancelled ? QStringLiteral("cancelled")
                                                                  : QString::fromUtf8(e.what());

@@ -44,11 +44,11 @@ struct LoadGate {
   std::atomic<bool> timedOut{false};
 
   static tarvex::BeforeLoad hook(const std::shared_ptr<LoadGate>& gate) {
-    return [gate](ListKind kind, const std::atomic<bool>* cancel) {
+    return [gate](ListKind kind, tarvex::CancelToken cancel) {
       if (kind != gate->held) return;
       gate->entered.store(true);
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!gate->released.load() && !(cancel != nullptr && cancel->load())) {
+      while (!gate->released.load() && !cancel.requested()) {
         if (std::chrono::steady_clock::now() > deadline) {
           gate->timedOut.store(true);
           return;
