@@ -25,10 +25,17 @@ int fillSegmentEditor(QPlainTextEdit* editor, const std::vector<std::string>& se
   const QString present = how == EditorFill::Add ? editor->toPlainText() : QString();
   const QSet<QStringView> presentLines = linesOf(present);
   for (const std::string& segment : segments) {
-    const QString line = QString::fromUtf8(segment.data(), static_cast<qsizetype>(segment.size()));
-    if (presentLines.contains(line)) continue;
-    if (count++ > 0) added += u'\n';
-    added += line;
+    // Written straight into the text (segments are ASCII digits), and taken
+    // back out when the editor has the line already.
+    const qsizetype end = added.size();
+    if (count > 0) added += u'\n';
+    const qsizetype start = added.size();
+    added += QLatin1StringView(segment.data(), static_cast<qsizetype>(segment.size()));
+    if (presentLines.contains(QStringView(added).sliced(start))) {
+      added.truncate(end);
+      continue;
+    }
+    ++count;
   }
   if (how == EditorFill::Add && count == 0) return 0;
 
