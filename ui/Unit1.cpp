@@ -216,11 +216,13 @@ void TForm1::PlaceChooserClick() {
   if (dialog.exec() != QDialog::Accepted) return;
   lastPlaceChoice_ = dialog.choice();
   const std::vector<std::string> segments = tarvex::SegmentAtlas::get().segments(lastPlaceChoice_);
-  // Half a million lines take the editor a moment to lay out.
+  // Half a million lines take the editor a moment or two: the window is
+  // drawn whole where the dialog was, and waits with the busy cursor.
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   struct RestoreCursor {
     ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
   } restore;
+  repaint();
   tarvex::ui::fillSegmentEditor(Memo1, segments, dialog.fill());
 }
 
