@@ -87,8 +87,8 @@ void KeptLines::grow(std::size_t needed) {
   buffer_.reserve(capacity);
 }
 
-void KeptLines::save(const std::string& path) const {
-  writeWholeFile(path, buffer_.data(), size_);
+void KeptLines::save(const std::string& path, FileEnv& env) const {
+  writeWholeFile(path, buffer_.data(), size_, env);
 }
 
 }  // namespace tarvex

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/FileEnv.h"
 #include "engine/HugeBuffer.h"
 
 namespace tarvex {
@@ -61,7 +62,7 @@ class KeptLines {
   void dropRepeats();
 
   // Creates or replaces the file (EngineError on failure, see ListFile.h).
-  void save(const std::string& path) const;
+  void save(const std::string& path, FileEnv& env = FileEnv::standard()) const;
 
  private:
   void grow(std::size_t needed);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "engine/CancelToken.h"
+#include "engine/FileEnv.h"
 #include "engine/LineSplitter.h"
 #include "engine/PaddedText.h"
 
@@ -33,8 +34,9 @@ class LineList {
   // (too many lines, "Out of memory", a read error) leaves the list empty.
   // maxLines is there so the count guard can be tested without a huge file.
   // A requested `cancel` gives up the load (EngineError kind Cancelled).
+  // `env` is told of the moments FileEnv.h names.
   void load(const std::string& path, std::int64_t maxLines = kMaxLines,
-            CancelToken cancel = CancelToken::never());
+            CancelToken cancel = CancelToken::never(), FileEnv& env = FileEnv::standard());
 
   // The load refuses more lines than an int32 holds, so this cannot narrow.
   std::int32_t count() const { return static_cast<std::int32_t>(lines_.count()); }
@@ -69,6 +71,7 @@ struct SplitFile {
 };
 SplitFile readListFile(const std::string& path, std::int64_t maxLines,
                        CancelToken cancel = CancelToken::never(),
-                       const std::function<void()>& beforeReading = {});
+                       const std::function<void()>& beforeReading = {},
+                       FileEnv& env = FileEnv::standard());
 
 }  // namespace tarvex

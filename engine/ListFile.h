@@ -14,6 +14,8 @@
 // target is as it was and the temporary file is gone. A target that is not a
 // regular file (a FIFO, a device) is written directly.
 //
+// `env` is told of the moments FileEnv.h names (tests inject faults there).
+//
 // Every error is an EngineError with its cause and system error number.
 // Every descriptor is closed on every way out. Thread-safe: no shared state.
 
@@ -23,6 +25,7 @@
 #include <string_view>
 
 #include "engine/CancelToken.h"
+#include "engine/FileEnv.h"
 #include "engine/PaddedText.h"
 
 namespace tarvex {
@@ -42,14 +45,16 @@ constexpr std::size_t kReadChunk = std::size_t{32} << 20;
 constexpr std::size_t kHeadSize = 4;
 PaddedText readWholeFile(const std::string& path, std::size_t spare,
                          CancelToken cancel = CancelToken::never(),
-                         const std::function<void(std::string_view head)>& beforeReading = {});
+                         const std::function<void(std::string_view head)>& beforeReading = {},
+                         FileEnv& env = FileEnv::standard());
 
 // Replaces the file's content with the bytes (see above). Throws "Cannot
 // create file %s" for anything that fails before the first byte is written
 // (no folder, denied, held by another program, a FIFO without a reader) and
 // "Stream write error" for anything after it (disk full, a failed flush,
 // close or rename).
-void writeWholeFile(const std::string& path, const char* data, std::size_t size);
+void writeWholeFile(const std::string& path, const char* data, std::size_t size,
+                    FileEnv& env = FileEnv::standard());
 
 // True when a file that is not a directory exists at path; false for "".
 bool fileExists(const std::string& path);

@@ -11,11 +11,9 @@ namespace {
 // including just after the engine finished reading, leaves it empty: the
 // user stopped while this list was being read.
 template <class List>
-void loadList(List& list, ListKind kind, const std::string& path, CancelToken cancel,
-              const BeforeLoad& beforeLoad) {
+void loadList(List& list, const std::string& path, CancelToken cancel, FileEnv& env) {
   try {
-    if (beforeLoad) beforeLoad(kind, cancel);
-    list.load(path, LineList::kMaxLines, cancel);
+    list.load(path, LineList::kMaxLines, cancel, env);
     if (cancel.requested()) throw EngineError::cancelled();
   } catch (const EngineError& error) {
     if (error.kind() == EngineError::Kind::Cancelled) list.clear();
@@ -26,12 +24,12 @@ void loadList(List& list, ListKind kind, const std::string& path, CancelToken ca
 }  // namespace
 
 void reloadLists(const ListSources& sources, LineList& numbers, SegmentSet& segments,
-                 CancelToken cancel, const BeforeLoad& beforeLoad) {
+                 CancelToken cancel, FileEnv& env) {
   if (fileExists(sources.numbersPath)) {
-    loadList(numbers, ListKind::Numbers, sources.numbersPath, cancel, beforeLoad);
+    loadList(numbers, sources.numbersPath, cancel, env);
   }
   if (fileExists(sources.segmentPath)) {
-    loadList(segments, ListKind::Segments, sources.segmentPath, cancel, beforeLoad);
+    loadList(segments, sources.segmentPath, cancel, env);
   }
   if (cancel.requested()) throw EngineError::cancelled();
   if (!sources.editorLines.empty()) segments.addLines(sources.editorLines);

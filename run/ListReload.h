@@ -15,17 +15,15 @@
 // it returns.
 
 #include <exception>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/CancelToken.h"
+#include "engine/FileEnv.h"
 #include "engine/LineList.h"
 #include "engine/SegmentSet.h"
 
 namespace tarvex {
-
-enum class ListKind { Numbers, Segments };
 
 struct ListSources {
   std::string numbersPath;  // 8-bit paths; "" names no file
@@ -33,12 +31,9 @@ struct ListSources {
   std::vector<std::string> editorLines;
 };
 
-// Called on the loading thread just before a list is loaded from its file,
-// with the reload's cancel token. Tests hold a load there.
-using BeforeLoad = std::function<void(ListKind, CancelToken cancel)>;
-
+// `env` is told of each load's moments (FileEnv.h); tests hold a load there.
 void reloadLists(const ListSources& sources, LineList& numbers, SegmentSet& segments,
-                 CancelToken cancel = CancelToken::never(), const BeforeLoad& beforeLoad = {});
+                 CancelToken cancel = CancelToken::never(), FileEnv& env = FileEnv::standard());
 
 // True when the exception is an EngineError of kind Cancelled.
 bool isCancellation(const std::exception_ptr& error);

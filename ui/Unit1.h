@@ -55,9 +55,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   bool running() const { return WorkerThread != nullptr; }
   std::int32_t processedCount() const { return ProcessedCount.load(std::memory_order_relaxed); }
   bool stopRequested() const { return StopRequested.load(std::memory_order_relaxed); }
-  // Tests: called on the loading thread just before each list file is
-  // loaded, from the next start on; a test holds a load there.
-  void setBeforeLoad(tarvex::BeforeLoad hook) { beforeLoad_ = std::move(hook); }
+  // Tests: the file environment of the loads from the next start on (the
+  // standard one when null); a test holds a load there.
+  void setFileEnv(std::shared_ptr<tarvex::FileEnv> env) { fileEnv_ = std::move(env); }
 
   // Periodic, 1000 ms, disabled at start; its tick is Timer1Timer.
   QTimer* Timer1 = nullptr;
@@ -139,7 +139,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   // Set by the stop command (or closing) during the loads; cleared when
   // loads begin. Read by the loading thread.
   std::atomic<bool> loadCancel_{false};
-  tarvex::BeforeLoad beforeLoad_;
+  std::shared_ptr<tarvex::FileEnv> fileEnv_;
 
   bool placed_ = false;
   // Nothing ticked and the four carriers, until a choice is accepted.

@@ -54,8 +54,8 @@ void TForm1::SpeedButton1Click() {
   loadCancel_.store(false, std::memory_order_relaxed);
   loadThread_ = new tarvex::HandOverThread(
       [sources = std::move(sources), numbers = NumberList.get(), segments = SegmentList.get(),
-       cancel = tarvex::CancelToken(loadCancel_), hook = beforeLoad_] {
-        tarvex::reloadLists(sources, *numbers, *segments, cancel, hook);
+       cancel = tarvex::CancelToken(loadCancel_), env = fileEnv_] {
+        tarvex::reloadLists(sources, *numbers, *segments, cancel, env ? *env : tarvex::FileEnv::standard());
       },
       this);
   connect(loadThread_, &QThread::finished, this, [this] {

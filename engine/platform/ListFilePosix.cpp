@@ -29,11 +29,8 @@
 #include "engine/ListFile.h"
 #include "engine/Parallel.h"
 #include "engine/platform/MemoryCeiling.h"
-#include "engine/platform/SaveHook.h"
 
 namespace tarvex {
-
-std::function<void()> platform::beforeReplacingTarget;
 
 namespace {
 
@@ -337,7 +334,8 @@ ReadRange readSpread(int fd, char* data, std::size_t size, CancelToken cancel) {
 }  // namespace
 
 PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken cancel,
-                         const std::function<void(std::string_view)>& beforeReading) {
+                         const std::function<void(std::string_view)>& beforeReading, FileEnv& env) {
+  env.beforeOpening(path, cancel);
   if (cancel.requested()) throw EngineError::cancelled();
   // Without O_NONBLOCK, opening a FIFO waits for a writer.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -353,6 +351,7 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
   if (size + spare > platform::memoryCeiling() || size > std::numeric_limits<std::size_t>::max() / 2) {
     throw EngineError::outOfMemory().because(Cause::OutOfMemory, ENOMEM);
   }
+  env.beforeReading(path);
   if (beforeReading) {
     char head[kHeadSize];
     ssize_t n;
@@ -393,7 +392,7 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
   return text;
 }
 
-void writeWholeFile(const std::string& path, const char* data, std::size_t size) {
+void writeWholeFile(const std::string& path, const char* data, std::size_t size, FileEnv& env) {
   // "" and "folder/" name no file that could be created.
   if (path.empty()) throw createFailure(path, ENOENT);
   if (path.back() == '/') throw createFailure(path, EISDIR);
@@ -429,7 +428,7 @@ void writeWholeFile(const std::string& path, const char* data, std::size_t size)
   }
   if (const int error = writeAll(temporary.fd(), data, size)) throw writeFailure(error);
   if (::fsync(temporary.fd()) != 0 && errno != EINVAL) throw writeFailure(errno);
-  if (platform::beforeReplacingTarget) platform::beforeReplacingTarget();
+  env.beforeReplacing(target);
   // Fails when the folder went away meanwhile (its files with it), so a
   // result that has nowhere to go is never reported as saved.
   if (const int error = temporary.closeAndReplaceTarget()) throw writeFailure(error);

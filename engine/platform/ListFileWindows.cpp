@@ -18,12 +18,9 @@
 #include <string_view>
 
 #include "engine/EngineError.h"
-#include "engine/platform/SaveHook.h"
 #include "engine/platform/WindowsText.h"
 
 namespace tarvex {
-
-std::function<void()> platform::beforeReplacingTarget;
 
 namespace {
 
@@ -117,7 +114,8 @@ class TemporaryFile {
 }  // namespace
 
 PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken cancel,
-                         const std::function<void(std::string_view)>& beforeReading) {
+                         const std::function<void(std::string_view)>& beforeReading, FileEnv& env) {
+  env.beforeOpening(path, cancel);
   constexpr DWORD kChunk = static_cast<DWORD>(kReadChunk);
   if (cancel.requested()) throw EngineError::cancelled();
   const std::wstring wide = windows::wideFromUtf8(path);
@@ -135,6 +133,7 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
   if (static_cast<std::uint64_t>(size.QuadPart) > std::numeric_limits<std::size_t>::max() / 2) {
     throw EngineError::outOfMemory().because(EngineError::Cause::OutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
   }
+  env.beforeReading(path);
   if (beforeReading) {
     // Read, then back to the start for the read below.
     char head[kHeadSize];
@@ -176,7 +175,7 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
   return text;
 }
 
-void writeWholeFile(const std::string& path, const char* data, std::size_t size) {
+void writeWholeFile(const std::string& path, const char* data, std::size_t size, FileEnv& env) {
   const std::wstring target = windows::wideFromUtf8(path);
   if (target.empty()) {
     throw EngineError::cannotCreate(path).because(EngineError::Cause::NotFound,
@@ -215,7 +214,7 @@ void writeWholeFile(const std::string& path, const char* data, std::size_t size)
   }
 
   held.close();
-  if (platform::beforeReplacingTarget) platform::beforeReplacingTarget();
+  env.beforeReplacing(path);
   // ReplaceFileW keeps the target's attributes and security; a new target
   // is simply moved into place. Failing here (the folder went away, someone
   // opened the target meanwhile) comes after the first byte was written.

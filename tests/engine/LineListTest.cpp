@@ -331,10 +331,17 @@ TEST_F(LineListFile, CancelledLoadKeepsOrEmptiesTheList) {
     int released = 0;
     EngineError::Kind kind = EngineError::Kind::Other;
     try {
-      (void)readWholeFile(file, 1, CancelToken(cancel), [&](std::string_view) {
-        ++released;
-        cancel = true;
-      });
+      struct CancelOnceOpen : FileEnv {
+        std::atomic<bool>* cancel = nullptr;
+        int* released = nullptr;
+        void beforeReading(const std::string&) override {
+          ++*released;
+          *cancel = true;
+        }
+      } env;
+      env.cancel = &cancel;
+      env.released = &released;
+      (void)readWholeFile(file, 1, CancelToken(cancel), {}, env);
     } catch (const EngineError& e) {
       kind = e.kind();
     }
@@ -372,14 +379,19 @@ TEST_F(LineListFile, BigFileResizedOnceOpenIsReadToItsNewEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = writeFile("big.txt", std::string_view(text).substr(0, 70 * kMiB));
-    const PaddedText bytes = readWholeFile(file, 1, CancelToken::never(), [&](std::string_view) {
+    struct Resizer : FileEnv {
+      std::function<void()> resize;
+      void beforeReading(const std::string&) override { resize(); }
+    } resizer;
+    resizer.resize = [&] {
       if (c.newSize < 70 * kMiB) {
         std::filesystem::resize_file(pathOf(file), c.newSize);
       } else {
         std::ofstream more(pathOf(file), std::ios::binary | std::ios::app);
         more.write(text.data() + 70 * kMiB, static_cast<std::streamsize>(c.newSize - 70 * kMiB));
       }
-    });
+    };
+    const PaddedText bytes = readWholeFile(file, 1, CancelToken::never(), {}, resizer);
     ASSERT_EQ(bytes.size(), c.newSize);
     EXPECT_TRUE(bytes.view() == std::string_view(text).substr(0, c.newSize));
   }

@@ -27,7 +27,6 @@
 #include "engine/LineList.h"
 #include "engine/ListFile.h"
 #include "engine/SegmentSet.h"
-#include "engine/platform/SaveHook.h"
 #include "tests/support/HeldLock.h"
 
 namespace tarvex::test {
@@ -101,9 +100,12 @@ TEST_F(ListFile, SaveWhoseFolderIsRemovedMeanwhileFails) {
     std::filesystem::create_directory(pathOf(folder));
     const std::string target = folder + "/out.txt";
     if (targetExisted) writeFile("going/out.txt", "earlier\r\n");
-    platform::beforeReplacingTarget = [&] { std::filesystem::remove_all(pathOf(folder)); };
-    const std::string error = errorAndCauseOf([&] { keptOf({"13815030001"}).save(target); });
-    platform::beforeReplacingTarget = nullptr;
+    struct FolderRemover : FileEnv {
+      std::string folder;
+      void beforeReplacing(const std::string&) override { std::filesystem::remove_all(pathOf(folder)); }
+    } remover;
+    remover.folder = folder;
+    const std::string error = errorAndCauseOf([&] { keptOf({"13815030001"}).save(target, remover); });
     EXPECT_EQ(error, "Stream write error [NotFound]");
     EXPECT_FALSE(std::filesystem::exists(pathOf(folder)));
     EXPECT_TRUE(std::filesystem::is_empty(folder_));

@@ -16,7 +16,6 @@
 
 namespace {
 
-using tarvex::ListKind;
 
 const QByteArray kOldNumbers = "13800000001\r\n13800000002\r\n";
 const QByteArray kOldSegments = "1380000\r\n";
@@ -127,23 +126,30 @@ class ListReloadTest : public QObject {
     }
     // A stop that arrives while the named list is being loaded.
     std::atomic<bool> cancel{false};
-    const auto beforeLoad = [&](ListKind kind, tarvex::CancelToken token) {
-      QCOMPARE(token.requested(), cancel.load());
-      if ((fault == QLatin1String("stop in numbers") && kind == ListKind::Numbers) ||
-          (fault == QLatin1String("stop in segments") && kind == ListKind::Segments)) {
-        cancel.store(true);
-        QVERIFY(token.requested());  // the hook is handed the reload's own request
+    struct StopWhileLoading : tarvex::FileEnv {
+      std::string path;  // the load to stop in
+      std::atomic<bool>* cancel = nullptr;
+      bool sawOwnRequest = true;
+      void beforeOpening(const std::string& opened, tarvex::CancelToken token) override {
+        sawOwnRequest = sawOwnRequest && token.requested() == cancel->load();
+        if (opened != path) return;
+        cancel->store(true);
+        sawOwnRequest = sawOwnRequest && token.requested();  // handed the reload's own request
       }
-    };
+    } env;
+    env.cancel = &cancel;
+    if (fault == QLatin1String("stop in numbers")) env.path = sources.numbersPath;
+    if (fault == QLatin1String("stop in segments")) env.path = sources.segmentPath;
 
     QString thrown;
     try {
-      tarvex::reloadLists(sources, numberList, segmentList, tarvex::CancelToken(cancel), beforeLoad);
+      tarvex::reloadLists(sources, numberList, segmentList, tarvex::CancelToken(cancel), env);
     } catch (const tarvex::EngineError& e) {
       thrown = e.kind() == tarvex::EngineError::Kind::Cancelled ? QStringLiteral("cancelled")
                                                                  : QString::fromUtf8(e.what());
     }
     error.replace(QLatin1String("%numbers"), numbersPath).replace(QLatin1String("%segments"), segmentPath);
+    QVERIFY(env.sawOwnRequest);
     QCOMPARE(thrown, error);
     QCOMPARE(joined(numberList), numbers);
     QCOMPARE(joined(segmentList), segments);

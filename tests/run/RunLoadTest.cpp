@@ -26,7 +26,7 @@
 
 namespace {
 
-using tarvex::ListKind;
+enum class ListKind { Numbers, Segments };
 
 const QByteArray kOldNumbers = "13815030001\r\n13700000002\r\n13915030003\r\n";
 const QByteArray kOldSegments = "1370000\r\n";
@@ -34,28 +34,27 @@ const QByteArray kNewNumbers = "15012340001\r\n13815030002\r\n18612340003\r\n137
 const QByteArray kNewSegments = "1501234\r\n1861234\r\n";
 const QByteArray kOutput = "an earlier output\r\n";
 
-// Holds the load of one list until released or cancelled. Shared with the
-// loading thread, which may still hold a copy of the hook after the test.
-struct LoadGate {
-  ListKind held = ListKind::Numbers;
+// Holds the load of one list file until released or cancelled. Shared with
+// the loading thread, which may still hold it after the test.
+struct LoadGate : tarvex::FileEnv {
+  explicit LoadGate(QString path) : held(path.toStdString()) {}
+  const std::string held;
   std::atomic<bool> entered{false};
   std::atomic<bool> released{false};
   // Not released or cancelled within 30 s: the test's watchdog.
   std::atomic<bool> timedOut{false};
 
-  static tarvex::BeforeLoad hook(const std::shared_ptr<LoadGate>& gate) {
-    return [gate](ListKind kind, tarvex::CancelToken cancel) {
-      if (kind != gate->held) return;
-      gate->entered.store(true);
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!gate->released.load() && !cancel.requested()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-          gate->timedOut.store(true);
-          return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  void beforeOpening(const std::string& path, tarvex::CancelToken cancel) override {
+    if (path != held) return;
+    entered.store(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!released.load() && !cancel.requested()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        timedOut.store(true);
+        return;
       }
-    };
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 };
 
@@ -89,8 +88,8 @@ class RunLoadTest : public QObject, private RunFixture {
   void cleanup() { closeWindow(); }
 
   void windowRunsDuringLoad() {
-    auto gate = std::make_shared<LoadGate>();
-    form->setBeforeLoad(LoadGate::hook(gate));
+    auto gate = std::make_shared<LoadGate>(form->Edit1->text());
+    form->setFileEnv(gate);
     const QString output = path("out.txt");
     QCOMPARE(run->click(output), QString());
     QVERIFY(form->loading());
@@ -168,9 +167,9 @@ class RunLoadTest : public QObject, private RunFixture {
     const QString output = path("out.txt");
     QVERIFY(writeBytes(output, kOutput));
     const QStringList files = QDir(dir->path()).entryList(QDir::Files, QDir::Name);
-    auto gate = std::make_shared<LoadGate>();
-    gate->held = static_cast<ListKind>(held);
-    form->setBeforeLoad(LoadGate::hook(gate));
+    const ListKind heldList = static_cast<ListKind>(held);
+    auto gate = std::make_shared<LoadGate>(heldList == ListKind::Numbers ? form->Edit1->text() : form->Edit2->text());
+    form->setFileEnv(gate);
     QCOMPARE(run->click(output), QString());
     QVERIFY(QTest::qWaitFor([&] { return gate->entered.load(); }, 30000));
 
@@ -193,7 +192,7 @@ class RunLoadTest : public QObject, private RunFixture {
       QCOMPARE(form->ProgressBar1->value(), 1);
       QCOMPARE(form->ProgressBar1->maximum(), 3);
       QCOMPARE(panels(), shown);
-      if (gate->held == ListKind::Numbers) {
+      if (heldList == ListKind::Numbers) {
         QCOMPARE(form->NumberList->count(), 0);
         QCOMPARE(form->SegmentList->count(), 3);
       } else {
@@ -208,7 +207,7 @@ class RunLoadTest : public QObject, private RunFixture {
     if (closing) return;
 
     // The next start runs as usual.
-    form->setBeforeLoad({});
+    form->setFileEnv(nullptr);
     QCOMPARE(run->start(output), QString());
     QVERIFY(run->waitUntilIdle());
     QCOMPARE(readBytes(output), QByteArray("15012340001\r\n13815030002\r\n18612340003\r\n"));
