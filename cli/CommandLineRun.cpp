@@ -12,7 +12,7 @@
 #include "cli/Options.h"
 #include "cli/PlaceChoice.h"
 #include "cli/ProgressBar.h"
-#include "engine/Console.h"
+#include "cli/Console.h"
 #include "engine/EngineError.h"
 #include "engine/FilterRun.h"
 #include "engine/KeptLines.h"

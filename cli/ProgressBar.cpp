@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/Console.h"
+#include "cli/Console.h"
 
 namespace tarvex::cli {
 

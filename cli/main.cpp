@@ -2,7 +2,7 @@
 // CommandLineRun.h for what one run does.
 
 #include "cli/CommandLineRun.h"
-#include "engine/Console.h"
+#include "cli/Console.h"
 
 int main(int argc, char** argv) {
   return tarvex::cli::runCommandLine(tarvex::console::arguments(argc, argv));

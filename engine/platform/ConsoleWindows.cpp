@@ -1,4 +1,4 @@
-#include "engine/Console.h"
+#include "cli/Console.h"
 
 #include <io.h>
 #include <windows.h>
