@@ -4,6 +4,7 @@
 // every segment's place and carrier one by one (never through the atlas's
 // counts or its own choice of segments, which the dialog itself uses).
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,23 +50,32 @@ inline QCheckBox* carrierBox(QWidget* dialog, const QString& carrier) {
 
 // A segment lies in the place of a path under 全国: 全国 itself (any place,
 // none included), 未知归属地 (no place), a province, or a province's city
-// (a municipality's one city is the province's entry).
-inline bool inPlace(const tarvex::SegmentAtlas& atlas, const tarvex::SegmentPlace& place, const QStringList& path) {
+// (a municipality's one city is the province's entry). Names as UTF-8.
+inline bool inPlace(const tarvex::SegmentAtlas& atlas, const tarvex::SegmentPlace& place,
+                    const std::vector<std::string>& path) {
   if (path.size() == 1) return true;
-  if (path[1] == QStringLiteral("未知归属地")) return place.province < 0;
+  if (path[1] == "未知归属地") return place.province < 0;
   if (place.province < 0) return false;
-  if (name(atlas.provinces()[static_cast<std::size_t>(place.province)].name) != path[1]) return false;
-  return path.size() == 2 || name(atlas.cities()[static_cast<std::size_t>(place.city)].name) == path[2];
+  if (atlas.provinces()[static_cast<std::size_t>(place.province)].name != path[1]) return false;
+  return path.size() == 2 || atlas.cities()[static_cast<std::size_t>(place.city)].name == path[2];
 }
 
 // The segments, ascending, in any of the places and with one of the carriers.
 inline std::vector<std::string> segmentsIn(const QList<QStringList>& places, const QStringList& carriers) {
   const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
+  std::vector<std::vector<std::string>> paths;
+  for (const QStringList& place : places) {
+    std::vector<std::string> path;
+    for (const QString& step : place) path.push_back(step.toStdString());
+    paths.push_back(std::move(path));
+  }
+  std::vector<std::string> wanted;
+  for (const QString& carrier : carriers) wanted.push_back(carrier.toStdString());
   std::vector<std::string> found;
   for (std::int32_t s = tarvex::SegmentAtlas::kFirstSegment; s <= tarvex::SegmentAtlas::kLastSegment; ++s) {
     const tarvex::SegmentPlace place = atlas.at(s);
-    if (!carriers.contains(name(tarvex::carrierName(place.carrier)))) continue;
-    for (const QStringList& path : places) {
+    if (std::find(wanted.begin(), wanted.end(), tarvex::carrierName(place.carrier)) == wanted.end()) continue;
+    for (const std::vector<std::string>& path : paths) {
       if (inPlace(atlas, place, path)) {
         found.push_back(std::to_string(s));
         break;

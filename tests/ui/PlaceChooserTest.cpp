@@ -3,6 +3,9 @@
 // without touching the ticks, the keyboard, the accessible names and the
 // dialog's look. (Run from the window, with the editor: the window test.)
 
+#include <algorithm>
+#include <memory>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>

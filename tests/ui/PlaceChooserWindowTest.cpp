@@ -4,7 +4,9 @@
 // step; 取消 changing nothing; the last accepted choice coming back; and a
 // choice made with the keyboard alone.
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -13,6 +15,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "DialogDriver.h"
@@ -111,8 +114,9 @@ class PlaceChooserWindowTest : public QObject, private WindowFixture {
       std::unique_ptr<QMenu> plain(form->Memo1->createStandardContextMenu());
       for (QAction* a : plain->actions()) standard << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + " " + a->text());
     }
-    QVERIFY(standard.contains(QStringLiteral("edit-copy &Copy\tCtrl+C")) ||
-            standard.contains(QStringLiteral("edit-copy 复制(&C)\tCtrl+C")));
+    for (const char* qtAction : {"edit-undo", "edit-cut", "edit-copy", "edit-paste", "select-all"}) {
+      QVERIFY(!standard.filter(QRegularExpression(QStringLiteral("^%1 ").arg(QLatin1String(qtAction)))).isEmpty());
+    }
 
     QStringList shown;
     bool opened = false;
