@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "EngineProbes.h"
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "engine/EngineError.h"
 #include "engine/FilterRun.h"
 #include "engine/KeptLines.h"
 #include "engine/LineList.h"
 #include "engine/ListFile.h"
 #include "engine/SegmentSet.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/HeldLock.h"
 
 namespace tarvex::test {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "EngineProbes.h"
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "engine/EngineError.h"
 #include "engine/LineList.h"
 #include "engine/LineSplitter.h"

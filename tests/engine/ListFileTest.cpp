@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "EngineProbes.h"
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "engine/EngineError.h"
 #include "engine/KeptLines.h"
 #include "engine/LineList.h"

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "EngineProbes.h"
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "engine/FilterRun.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/ForkedChild.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TARVEX_UNDER_SANITIZER 1

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "engine/atlas/PlaceCounts.h"
 
 namespace tarvex::test {

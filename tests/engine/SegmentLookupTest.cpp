@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "engine/FilterRun.h"
 #include "engine/SegmentLookup.h"
 

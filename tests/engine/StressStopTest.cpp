@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "engine/EngineError.h"
 #include "engine/FilterRun.h"
 #include "engine/KeptLines.h"
