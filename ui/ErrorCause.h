@@ -1,8 +1,8 @@
 #pragma once
 // Why an error happened, told to the user in Simplified Chinese below the
 // error's fixed text: the engine's cause (EngineError::cause), else its
-// system error text, and running out of memory for any error. Window
-// thread only (the system's text comes from strerror).
+// system error text, and running out of memory for any error. Any thread
+// (the system's text is thread-safe), though only the window asks.
 
 #include <exception>
 
