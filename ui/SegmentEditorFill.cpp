@@ -1,14 +1,59 @@
 #include "ui/SegmentEditorFill.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QStringView>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
+
+#include <memory>
 
 namespace tarvex::ui {
 
 namespace {
+
+// From this many lines on, the editor's own insertion would take seconds
+// (a text block for every line) with the window frozen: the whole new text
+// is laid into a fresh document on another thread instead, while the window
+// goes on painting, and swapped in. That fill is not undone with Ctrl+Z:
+// the old document goes with it.
+constexpr qsizetype kSwapFrom = 50000;
+
+// The editor's document replaced by one holding `text`; the caret at `caret`.
+void swapInDocument(QPlainTextEdit* editor, const QString& text, int caret) {
+  std::unique_ptr<QTextDocument> built;
+  QThread* const gui = QThread::currentThread();
+  const QFont font = editor->document()->defaultFont();
+  const qreal margin = editor->document()->documentMargin();
+  std::unique_ptr<QThread> builder(QThread::create([&] {
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(font);
+    document->setDocumentMargin(margin);
+    document->setPlainText(text);
+    document->moveToThread(gui);
+    built = std::move(document);
+  }));
+  QEventLoop waiting;
+  QObject::connect(builder.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+  builder->start();
+  // Paints and timers go on; keys and clicks wait until the text is in.
+  waiting.exec(QEventLoop::ExcludeUserInputEvents);
+  builder->wait();
+
+  QTextDocument* document = built.release();
+  document->setParent(editor);  // the editor deletes its old document, a child of its own
+  document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+  document->setUndoRedoEnabled(true);
+  editor->setDocument(document);
+  QTextCursor cursor(document);
+  cursor.setPosition(caret);
+  editor->setTextCursor(cursor);
+}
 
 QSet<QStringView> linesOf(const QString& text) {
   QSet<QStringView> lines;
@@ -38,6 +83,15 @@ int fillSegmentEditor(QPlainTextEdit* editor, const std::vector<std::string>& se
     ++count;
   }
   if (how == EditorFill::Add && count == 0) return 0;
+
+  if (presentLines.size() + count >= kSwapFrom) {
+    const bool joined = how == EditorFill::Add && !present.isEmpty();
+    const QString separator = joined && !present.endsWith(u'\n') ? QStringLiteral("\n") : QString();
+    const int firstNew = joined ? static_cast<int>(present.size() + separator.size()) : 0;
+    swapInDocument(editor, joined ? present + separator + added : added, firstNew);
+    editor->ensureCursorVisible();
+    return count;
+  }
 
   QTextCursor cursor(editor->document());
   cursor.beginEditBlock();

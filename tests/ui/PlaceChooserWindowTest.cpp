@@ -150,22 +150,40 @@ class PlaceChooserWindowTest : public QObject, private WindowFixture {
     QCOMPARE(form->Memo1->toPlainText(), kDefaultSegments);
   }
 
-  // The editor holds exactly the chosen segments; one undo brings back what
-  // it held.
+  // The editor holds exactly the chosen segments, the caret at the top. A
+  // choice of thousands is one undo step; half a million (the whole
+  // country) come as a new document, built beside the window.
+  void replace_data() {
+    QTest::addColumn<QList<QStringList>>("places");
+    QTest::addColumn<QStringList>("carriers");  // the ones left ticked
+    QTest::addColumn<bool>("undone");
+    QTest::newRow("Nanjing, three carriers") << QList<QStringList>{{kCountry, "江苏省", "南京市"}}
+                                             << QStringList{"中国联通", "中国电信", "中国广电"} << true;
+    QTest::newRow("the whole country, every carrier")
+        << QList<QStringList>{{kCountry}} << QStringList(chooser::kCarrierNames) << false;
+  }
+
   void replace() {
-    const QList<QStringList> places = {{kCountry, "江苏省", "南京市"}, {kCountry, "未知归属地"}};
+    QFETCH(QList<QStringList>, places);
+    QFETCH(QStringList, carriers);
+    QFETCH(bool, undone);
     const bool ran = runChooser([this] { form->PlaceChooserAction->trigger(); }, [&](PlaceChooserDialog* d) {
       for (const QStringList& place : places) tick(d, place);
-      chooser::carrierBox(d, "中国移动")->click();
+      for (const QString& carrier : chooser::kCarrierNames) {
+        if (!carriers.contains(carrier)) chooser::carrierBox(d, carrier)->click();
+      }
       click(d, "ReplaceButton");
     });
     QVERIFY(ran);
-    const std::vector<std::string> expected = chooser::segmentsIn(places, {"中国联通", "中国电信", "中国广电"});
+    const std::vector<std::string> expected = chooser::segmentsIn(places, carriers);
     QVERIFY(expected.size() > 1000);
     QCOMPARE(form->Memo1->toPlainText(), chooser::lines(expected));
     QCOMPARE(form->Memo1->textCursor().position(), 0);
     form->Memo1->undo();
-    QCOMPARE(form->Memo1->toPlainText(), kDefaultSegments);
+    QCOMPARE(form->Memo1->toPlainText(), undone ? kDefaultSegments : chooser::lines(expected));
+    // The editor goes on as before: typing lands in it.
+    QTest::keyClicks(form->Memo1, "1");
+    QVERIFY(form->Memo1->toPlainText().startsWith(QLatin1Char('1')));
   }
 
   void add_data() {
