@@ -10,7 +10,9 @@
 #include <QTextDocument>
 #include <QThread>
 
+#include <exception>
 #include <memory>
+#include <thread>
 
 namespace tarvex::ui {
 
@@ -29,21 +31,29 @@ void swapInDocument(QPlainTextEdit* editor, const QString& text, int caret) {
   QThread* const gui = QThread::currentThread();
   const QFont font = editor->document()->defaultFont();
   const qreal margin = editor->document()->documentMargin();
-  std::unique_ptr<QThread> builder(QThread::create([&] {
-    auto document = std::make_unique<QTextDocument>();
-    document->setUndoRedoEnabled(false);
-    document->setDefaultFont(font);
-    document->setDocumentMargin(margin);
-    document->setPlainText(text);
-    document->moveToThread(gui);
-    built = std::move(document);
-  }));
   QEventLoop waiting;
-  QObject::connect(builder.get(), &QThread::finished, &waiting, &QEventLoop::quit);
-  builder->start();
+  // A std::thread, whose join orders the document's writes before the
+  // reads here in a way ThreadSanitizer sees.
+  std::exception_ptr failure;
+  std::thread builder([&] {
+    try {
+      auto document = std::make_unique<QTextDocument>();
+      document->setUndoRedoEnabled(false);
+      document->setDefaultFont(font);
+      document->setDocumentMargin(margin);
+      document->setPlainText(text);
+      document->moveToThread(gui);
+      built = std::move(document);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+  });
   // Paints and timers go on; keys and clicks wait until the text is in.
   waiting.exec(QEventLoop::ExcludeUserInputEvents);
-  builder->wait();
+  builder.join();
+  // The editor keeps its text; the error box says why.
+  if (failure) std::rethrow_exception(failure);
 
   QTextDocument* document = built.release();
   document->setParent(editor);  // the editor deletes its old document, a child of its own
