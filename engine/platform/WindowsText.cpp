@@ -20,25 +20,22 @@ std::wstring wideFromUtf8(std::string_view utf8) {
   return wide;
 }
 
-std::string utf8FromWide(std::wstring_view wide) {
+namespace {
+
+std::string narrowFromWide(std::wstring_view wide, UINT codePage) {
   if (wide.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), clampedSize(wide.size()), nullptr, 0,
+  const int n = ::WideCharToMultiByte(codePage, 0, wide.data(), clampedSize(wide.size()), nullptr, 0,
                                       nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), clampedSize(wide.size()), utf8.data(), n, nullptr,
+  std::string narrow(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(codePage, 0, wide.data(), clampedSize(wide.size()), narrow.data(), n, nullptr,
                         nullptr);
-  return utf8;
+  return narrow;
 }
 
-std::string ansiFromUtf8(std::string_view utf8) {
-  const std::wstring wide = wideFromUtf8(utf8);
-  if (wide.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), clampedSize(wide.size()), nullptr, 0,
-                                      nullptr, nullptr);
-  std::string ansi(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), clampedSize(wide.size()), ansi.data(), n, nullptr,
-                        nullptr);
-  return ansi;
-}
+}  // namespace
+
+std::string utf8FromWide(std::wstring_view wide) { return narrowFromWide(wide, CP_UTF8); }
+
+std::string ansiFromUtf8(std::string_view utf8) { return narrowFromWide(wideFromUtf8(utf8), CP_ACP); }
 
 }  // namespace tarvex::windows
