@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/ListFile.h"
+#include "engine/TabRows.h"
 
 namespace tarvex {
 
@@ -23,12 +24,7 @@ std::vector<std::int32_t> countKeptBySegment(const SegmentSet& segments, const K
 
 std::string segmentCountsText(const SegmentSet& segments, const std::vector<std::int32_t>& counts) {
   std::string text;
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    text += segments.entries()[i];
-    text += '\t';
-    text += std::to_string(counts[i]);
-    text += "\r\n";
-  }
+  for (std::size_t i = 0; i < counts.size(); ++i) appendTabRow(text, {segments.entries()[i], std::to_string(counts[i])});
   return text;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/ListFile.h"
+#include "engine/TabRows.h"
 
 namespace tarvex {
 
@@ -43,21 +44,13 @@ std::string placeCountsText(const SegmentAtlas& atlas, const std::vector<PlaceCo
   constexpr std::string_view kUnknown = "未知";
   std::string text;
   for (const PlaceCount& count : counts) {
+    std::string_view province = kUnknown;
+    std::string_view city = kUnknown;
     if (count.place.city >= 0) {
-      const AtlasCity& city = atlas.cities()[static_cast<std::size_t>(count.place.city)];
-      text += atlas.provinces()[static_cast<std::size_t>(city.province)].name;
-      text += '\t';
-      text += city.name;
-    } else {
-      text += kUnknown;
-      text += '\t';
-      text += kUnknown;
+      province = atlas.provinces()[static_cast<std::size_t>(count.place.province)].name;
+      city = atlas.cities()[static_cast<std::size_t>(count.place.city)].name;
     }
-    text += '\t';
-    text += carrierName(count.place.carrier);
-    text += '\t';
-    text += std::to_string(count.count);
-    text += "\r\n";
+    appendTabRow(text, {province, city, carrierName(count.place.carrier), std::to_string(count.count)});
   }
   return text;
 }
