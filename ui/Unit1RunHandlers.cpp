@@ -37,10 +37,7 @@ void TForm1::SpeedButton1Click() {
   // anything is asked or loaded, rather than silently cut.
   tarvex::ListSources sources;
   sources.editorLines = tarvex::editorLines(Memo1->toPlainText());
-  if (const auto line = tarvex::firstOverlongEditorLine(sources.editorLines)) {
-    throw std::runtime_error("Segment line " + std::to_string(*line) + " is longer than " +
-                             std::to_string(tarvex::kMaxEditorLineLength) + " characters");
-  }
+  tarvex::checkEditorLineLengths(sources.editorLines);
 
   repaint();
   const QString chosen = runFileDialog(SaveDialog1);

@@ -210,22 +210,22 @@ class RunSequenceTest : public QObject, private RunFixture {
     QTest::addColumn<QString>("editor");
     QTest::addColumn<QString>("error");  // empty: the start goes on to the dialog
 
-    QTest::newRow("4096 characters are allowed")
+    QTest::newRow("4096 bytes are allowed")
         << QStringLiteral("1381503\n") + QString(4096, u'1') << QString();
-    QTest::newRow("4097 characters on line 2")
+    QTest::newRow("4097 bytes on line 2")
         << QStringLiteral("1381503\n") + QString(4097, u'1') + QStringLiteral("\n1391503")
-        << QStringLiteral("Segment line 2 is longer than 4096 characters.");
+        << QStringLiteral("Segment line 2 is longer than 4096 bytes.");
     QTest::newRow("the first overlong line is named")
         << QString(5000, u'a') + QStringLiteral("\n1381503\n") + QString(4097, u'b')
-        << QStringLiteral("Segment line 1 is longer than 4096 characters.");
-    // A character is one byte of the 8-bit text: 1366 Chinese characters
+        << QStringLiteral("Segment line 1 is longer than 4096 bytes.");
+    // The limit counts bytes of the 8-bit text: 1366 Chinese characters
     // are 4098 bytes in UTF-8, 2049 are in the ANSI code page 936 of a
     // Chinese Windows.
     const int bytesPerCharacter = int(QString(QChar(0x53F7)).toLocal8Bit().size());
     const int characters = 4098 / bytesPerCharacter;
     QTest::addRow("%d Chinese characters, 4098 bytes", characters)
         << QStringLiteral("1381503\n1391503\n") + QString(characters, QChar(0x53F7))
-        << QStringLiteral("Segment line 3 is longer than 4096 characters.");
+        << QStringLiteral("Segment line 3 is longer than 4096 bytes.");
   }
 
   void overlongEditorLine() {

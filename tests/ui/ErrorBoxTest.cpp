@@ -161,8 +161,8 @@ class ErrorBoxTest : public QObject, private WindowFixture {
                                        << QStringLiteral("std::bad_alloc.") << QStringLiteral("原因：内存不足。");
     QTest::newRow("cause unknown") << open(Cause::Unknown) << cannotOpen << QString();
     QTest::newRow("not an engine error")
-        << std::make_exception_ptr(std::runtime_error("Segment line 3 is longer than 4096 characters"))
-        << QStringLiteral("Segment line 3 is longer than 4096 characters.") << QString();
+        << std::make_exception_ptr(std::runtime_error("Segment line 3 is longer than 4096 bytes"))
+        << QStringLiteral("Segment line 3 is longer than 4096 bytes.") << QString();
   }
 
   void causeShownBelowTheText() {
