@@ -15,9 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "DialogDriver.h"
-#include "WindowFixture.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/WindowFixture.h"
 #include "engine/EngineError.h"
+#include "engine/LineList.h"
+#include "engine/SegmentSet.h"
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 
@@ -102,15 +104,16 @@ class ErrorBoxTest : public QObject, private WindowFixture {
   void guardShowsTheErrorAndEndsTheHandler() {
     QFETCH(QString, fileName);
     const QString path = dir.filePath(fileName);
+    tarvex::LineList numbers;
     bool ranOn = false;
     form->handle([&] {
-      form->NumberList->load(enginePath(path));
+      numbers.load(enginePath(path));
       ranOn = true;
     });
     QVERIFY(!ranOn);
     QCOMPARE(shown, QStringList{QStringLiteral("Cannot open file %1.").arg(path)});
     QCOMPARE(shownParent, form.get());
-    QCOMPARE(form->NumberList->count(), 0);
+    QCOMPARE(numbers.count(), 0);
   }
 
   void guardShowsOtherErrorsToo_data() {
@@ -124,8 +127,9 @@ class ErrorBoxTest : public QObject, private WindowFixture {
   void guardShowsOtherErrorsToo() {
     QFETCH(int, kind);
     QFETCH(QString, text);
+    const tarvex::SegmentSet segments;
     form->handle([&] {
-      if (kind == 0) (void)form->SegmentList->entry(-1);
+      if (kind == 0) (void)segments.entry(-1);
       if (kind == 1) throw std::runtime_error("disk is on fire");
       if (kind == 2) throw std::bad_alloc();
     });
@@ -206,7 +210,8 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     });
     bool handled = false;
     QTimer::singleShot(0, form.get(), [&] {
-      form->handle([&] { form->NumberList->load(enginePath(path)); });
+      tarvex::LineList numbers;
+      form->handle([&] { numbers.load(enginePath(path)); });
       handled = true;
     });
     QTRY_VERIFY(handled);
@@ -238,7 +243,8 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     // Raised from inside the event loop, as a click handler would be.
     bool handled = false;
     QTimer::singleShot(0, form.get(), [&] {
-      form->handle([&] { form->SegmentList->load(enginePath(path)); });
+      tarvex::SegmentSet segments;
+      form->handle([&] { segments.load(enginePath(path)); });
       handled = true;
     });
     QTRY_VERIFY(handled);

@@ -1,7 +1,8 @@
-// Whole runs from the start button: the start sequence (empty numbers field,
-// cancelled save dialog, overlong editor lines), which lists a run loads or
-// keeps, how the editor's lines join the segment file's, the output file's
-// exact bytes and what the window shows during and after a run.
+// Whole runs from the start button as the window shows them: the start
+// sequence (empty numbers field, cancelled save dialog, overlong editor
+// lines), the panels, the progress bar and the start button during and after
+// a run. (Which lists a start loads or keeps and the output's bytes are the
+// run controller's tests.)
 
 #include <QFile>
 #include <QLabel>
@@ -10,8 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "RunFixture.h"
-#include "TestFiles.h"
+#include "run/RunController.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WindowFixture.h"
 #include "ui/PanelStatusBar.h"
 #include "ui/Unit1.h"
 
@@ -21,7 +23,7 @@ const QString kDefaultSegments = QStringLiteral("1381503\n1391503");
 
 }  // namespace
 
-class RunSequenceTest : public QObject, private RunFixture {
+class RunSequenceTest : public QObject, private WindowFixture {
   Q_OBJECT
 
  private slots:
@@ -73,22 +75,6 @@ class RunSequenceTest : public QObject, private RunFixture {
     QCOMPARE(errors->texts, QStringList());
   }
 
-  void stopWhileIdleDoesNotCutTheNextRun() {
-    const QString numbers = path("numbers.txt");
-    QVERIFY(writeBytes(numbers, "13815030001\r\n13700000002\r\n13915030003\r\n"));
-    form->Edit1->setText(numbers);
-    form->SpeedButton4->click();
-    form->SpeedButton6->click();
-    QVERIFY(!run->running());
-
-    const QString out = path("out.txt");
-    QCOMPARE(run->start(out), QString());
-    QVERIFY(run->waitUntilIdle());
-    QCOMPARE(readBytes(out), QByteArray("13815030001\r\n13915030003\r\n"));
-    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("2"));
-    QCOMPARE(errors->texts, QStringList());
-  }
-
   void emptyNumbersFieldDoesNothing() {
     const QString segments = path("segments.txt");
     QVERIFY(writeBytes(segments, "1370000\r\n"));
@@ -102,108 +88,8 @@ class RunSequenceTest : public QObject, private RunFixture {
     QVERIFY(setListFiles("13815030001\r\n", "1370000\r\n"));
 
     QCOMPARE(run->start(QString()), QString());
-    QCOMPARE(form->NumberList->count(), 0);
+    QCOMPARE(form->runController()->NumberList->count(), 0);
     expectStartedNothing();
-  }
-
-  void numbersPathNamingNoFile() {
-    const QString missing = path("no such numbers.txt");
-    form->Edit1->setText(missing);
-
-    // First run: nothing to examine, an empty output file all the same.
-    const QString first = path("first.txt");
-    QCOMPARE(run->start(first), QString());
-    QCOMPARE(form->ProgressBar1->maximum(), 0);
-    QVERIFY(run->waitUntilIdle());
-    QCOMPARE(readBytes(first), QByteArray(""));
-    QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("0"));
-    QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("2"));
-    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("0"));
-
-    // After a run with numbers, a missing file keeps that run's numbers.
-    const QString numbers = path("numbers.txt");
-    QVERIFY(writeBytes(numbers, "13815030001\r\n13700000002\r\n13915030003\r\n"));
-    form->Edit1->setText(numbers);
-    QCOMPARE(run->start(path("second.txt")), QString());
-    QVERIFY(run->waitUntilIdle());
-    QVERIFY(QFile::remove(numbers));
-    const QString third = path("third.txt");
-    QCOMPARE(run->start(third), QString());
-    QVERIFY(run->waitUntilIdle());
-    QCOMPARE(readBytes(third), QByteArray("13815030001\r\n13915030003\r\n"));
-    QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("3"));
-    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("2"));
-    QCOMPARE(errors->texts, QStringList());
-  }
-
-  void secondRunKeepsSegmentsOfRemovedFile() {
-    QVERIFY(setListFiles("13700000001\r\n13815030002\r\n15012340003\r\n13915030004\r\n",
-                         "1370000\r\n1381503\r\n"));
-
-    const QString first = path("first.txt");
-    QCOMPARE(run->start(first), QString());
-    QVERIFY(run->waitUntilIdle());
-    QCOMPARE(readBytes(first), QByteArray("13700000001\r\n13815030002\r\n13915030004\r\n"));
-    QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("3"));
-
-    QVERIFY(QFile::remove(path("segments.txt")));
-    form->Memo1->setPlainText(QStringLiteral("1501234"));
-    const QString second = path("second.txt");
-    QCOMPARE(run->start(second), QString());
-    QVERIFY(run->waitUntilIdle());
-    QCOMPARE(readBytes(second),
-             QByteArray("13700000001\r\n13815030002\r\n15012340003\r\n13915030004\r\n"));
-    QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("4"));
-    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("4"));
-    QCOMPARE(errors->texts, QStringList());
-  }
-
-  void editorLinesJoinFileSegments_data() {
-    QTest::addColumn<QByteArray>("segmentFile");  // null: no segment file
-    QTest::addColumn<QString>("editor");
-    QTest::addColumn<int>("segmentCount");
-    QTest::addColumn<QByteArray>("output");
-
-    QTest::newRow("line already in the file is not added twice")
-        << QByteArray("1381503\r\n1501234\r\n") << kDefaultSegments << 3
-        << QByteArray("13815030001\r\n15012340003\r\n13915030004\r\n");
-    QTest::newRow("no file, one line ending in a line break")
-        << QByteArray() << QStringLiteral("1391503\n") << 1 << QByteArray("13915030004\r\n");
-    QTest::newRow("empty editor leaves the file's segments")
-        << QByteArray("1501234\r\n") << QString() << 1 << QByteArray("15012340003\r\n");
-    QTest::newRow("blank line in the middle is an empty segment: all match")
-        << QByteArray("1501234\r\n") << QStringLiteral("1381503\n\n1391503") << 4
-        << QByteArray("13815030001\r\n13700000002\r\n\r\n15012340003\r\n13915030004\r\n");
-    QTest::newRow("two line breaks at the end give an empty segment")
-        << QByteArray() << QStringLiteral("1381503\n\n") << 2
-        << QByteArray("13815030001\r\n13700000002\r\n\r\n15012340003\r\n13915030004\r\n");
-    QTest::newRow("editor lines are not trimmed")
-        << QByteArray() << QStringLiteral(" 1381503") << 1 << QByteArray("");
-  }
-
-  void editorLinesJoinFileSegments() {
-    QFETCH(QByteArray, segmentFile);
-    QFETCH(QString, editor);
-    QFETCH(int, segmentCount);
-    QFETCH(QByteArray, output);
-
-    const QString numbers = path("numbers.txt");
-    QVERIFY(writeBytes(numbers, "13815030001\r\n13700000002\r\n \r\n15012340003\r\n13915030004\r\n"));
-    form->Edit1->setText(numbers);
-    if (!segmentFile.isNull()) {
-      const QString segments = path("segments.txt");
-      QVERIFY(writeBytes(segments, segmentFile));
-      form->Edit2->setText(segments);
-    }
-    form->Memo1->setPlainText(editor);
-
-    const QString out = path("out.txt");
-    QCOMPARE(run->start(out), QString());
-    QVERIFY(run->waitUntilIdle());
-    QCOMPARE(readBytes(out), output);
-    QCOMPARE(form->StatusBar1->panelText(3), QString::number(segmentCount));
-    QCOMPARE(form->StatusBar1->panelText(5), QString::number(output.count('\n')));
-    QCOMPARE(errors->texts, QStringList());
   }
 
   void overlongEditorLine_data() {
@@ -244,8 +130,8 @@ class RunSequenceTest : public QObject, private RunFixture {
     QCOMPARE(errors->texts, QStringList{error});
     QVERIFY(!run->running());
     QVERIFY(!form->Timer1->isActive());
-    QCOMPARE(form->NumberList->count(), 0);
-    QCOMPARE(form->SegmentList->count(), 0);
+    QCOMPARE(form->runController()->NumberList->count(), 0);
+    QCOMPARE(form->runController()->SegmentList->count(), 0);
     QCOMPARE(form->StatusBar1->panelText(1), QString());
     QCOMPARE(form->Memo1->toPlainText(), editor);
     QVERIFY(form->SpeedButton1->isEnabled());
@@ -267,7 +153,7 @@ class RunSequenceTest : public QObject, private RunFixture {
   void expectStartedNothing() {
     QVERIFY(!run->running());
     QVERIFY(!form->Timer1->isActive());
-    QCOMPARE(form->SegmentList->count(), 0);
+    QCOMPARE(form->runController()->SegmentList->count(), 0);
     QCOMPARE(form->StatusBar1->panelText(1), QString());
     QCOMPARE(form->StatusBar1->panelText(3), QString());
     QCOMPARE(form->ProgressBar1->maximum(), 100);
