@@ -1,8 +1,8 @@
 // Whole runs from the start button as the window shows them: the start
 // sequence (empty numbers field, cancelled save dialog, overlong editor
 // lines), the panels, the progress bar and the start button during and after
-// a run. (Which lists a start loads or keeps and the output's bytes are the
-// run controller's tests.)
+// a run, and the bar of a run with nothing to examine. (Which lists a start
+// loads or keeps and the output's bytes are the run controller's tests.)
 
 #include <QFile>
 #include <QLabel>
@@ -20,6 +20,8 @@
 namespace {
 
 const QString kDefaultSegments = QStringLiteral("1381503\n1391503");
+
+QImage image(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
 }  // namespace
 
@@ -90,6 +92,44 @@ class RunSequenceTest : public QObject, private WindowFixture {
     QCOMPARE(run->start(QString()), QString());
     QCOMPARE(form->runController()->NumberList->count(), 0);
     expectStartedNothing();
+  }
+
+  // A run with nothing to examine: the bar's range is 0 .. 0 and its
+  // position 0, and it is drawn as an empty bar that stays still (Qt would
+  // draw that range as a moving busy bar).
+  void emptyNumbersListShowsAnEmptyStillBar_data() {
+    QTest::addColumn<QByteArray>("numbers");  // null: no file at the path
+    QTest::newRow("a 0-byte numbers file") << QByteArray("");
+    QTest::newRow("a first start whose numbers path names no file") << QByteArray();
+  }
+
+  void emptyNumbersListShowsAnEmptyStillBar() {
+    QFETCH(QByteArray, numbers);
+    const QString numbersPath = path("numbers.txt");
+    if (!numbers.isNull()) QVERIFY(writeBytes(numbersPath, numbers));
+    form->Edit1->setText(numbersPath);
+
+    QCOMPARE(run->start(path("first.txt")), QString());
+    QCOMPARE(form->ProgressBar1->maximum(), 0);
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("0"));
+    QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("2"));
+    QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("0"));
+    QCOMPARE(form->ProgressBar1->minimum(), 0);
+    QCOMPARE(form->ProgressBar1->maximum(), 0);
+    QCOMPARE(form->ProgressBar1->value(), 0);
+
+    QProgressBar emptyBar;
+    emptyBar.setRange(0, 100);
+    emptyBar.setValue(0);
+    emptyBar.setTextVisible(false);
+    emptyBar.setFont(form->ProgressBar1->font());
+    emptyBar.resize(form->ProgressBar1->size());
+    const QImage drawn = image(form->ProgressBar1);
+    QCOMPARE(drawn, image(&emptyBar));
+    QTest::qWait(500);  // a busy bar would have moved on
+    QCOMPARE(image(form->ProgressBar1), drawn);
+    QCOMPARE(errors->texts, QStringList());
   }
 
   void overlongEditorLine_data() {
