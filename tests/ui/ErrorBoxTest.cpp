@@ -152,6 +152,14 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     QTest::newRow("disk full")
         << std::make_exception_ptr(EngineError::streamWrite().because(Cause::DiskFull, ENOSPC))
         << QStringLiteral("Stream write error.") << QStringLiteral("原因：磁盘空间已满，或文件已达到大小上限。");
+    QTest::newRow("a new file's folder missing")
+        << std::make_exception_ptr(EngineError::cannotCreate(enginePath(path)).because(Cause::NotFound, ENOENT))
+        << QStringLiteral("Cannot create file %1.").arg(path)
+        << QStringLiteral("原因：文件夹不存在，或该位置不能新建文件（请检查保存路径）。");
+    QTest::newRow("the output's folder gone while saving")
+        << std::make_exception_ptr(EngineError::streamWrite().because(Cause::NotFound, ENOENT))
+        << QStringLiteral("Stream write error.")
+        << QStringLiteral("原因：文件夹不存在，或该位置不能新建文件（请检查保存路径）。");
     QTest::newRow("no permission")
         << std::make_exception_ptr(EngineError::cannotCreate(enginePath(path)).because(Cause::AccessDenied, EACCES))
         << QStringLiteral("Cannot create file %1.").arg(path) << QStringLiteral("原因：没有访问该文件的权限。");
