@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "run/RunController.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -35,6 +36,7 @@ int main(int argc, char* argv[]) {
   const int starts = argc > 4 ? std::atoi(argv[4]) : 2;
   TForm1 form;
   form.show();
+  const tarvex::RunController& control = *form.runController();
   form.Edit1->setText(QString::fromLocal8Bit(argv[1]));
   form.Edit2->setText(QString::fromLocal8Bit(argv[2]));
   const QString output = QString::fromLocal8Bit(argv[3]);
@@ -60,7 +62,7 @@ int main(int argc, char* argv[]) {
     const qint64 now = clock.elapsed();
     if (now - last > longest[phase]) longest[phase] = now - last;
     last = now;
-    phase = form.loading() ? Loads : form.running() ? Run : phase;
+    phase = control.loading() ? Loads : control.running() ? Run : phase;
   });
 
   for (int i = 1; i <= starts; ++i) {
@@ -73,7 +75,7 @@ int main(int argc, char* argv[]) {
     QMetaObject::invokeMethod(form.SpeedButton1, "click", Qt::QueuedConnection);
     // Until the run is over: the dialog was answered, and neither loads
     // nor a worker remain.
-    while (!answered || form.loading() || form.running()) {
+    while (!answered || control.busy()) {
       QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     ticker.stop();

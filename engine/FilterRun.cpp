@@ -44,7 +44,8 @@ void filterChunks(RunChunks& chunks, const LineList& numbers, SegmentLookup& loo
 
 void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& kept,
                const std::string& outputPath, std::atomic<std::int32_t>& processedCount,
-               CancelToken stopRequested, const FilterSplit& split, const FilterMode& mode) try {
+               CancelToken stopRequested, const FilterSplit& split, const FilterMode& mode,
+               FileEnv& env) try {
   processedCount.store(0, std::memory_order_relaxed);
   kept.clear();
   const std::size_t prefixLength = segments.prefixLength();
@@ -78,7 +79,7 @@ void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& k
     chunks.complete();
   }
   if (mode.unique) kept.dropRepeats();
-  kept.save(outputPath);
+  kept.save(outputPath, env);
 } catch (const std::bad_alloc&) {
   // The kept numbers or the lookup tables outgrew the memory.
   throw EngineError::outOfMemory();

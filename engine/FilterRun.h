@@ -14,7 +14,7 @@
 // the lists belong to the run until it returns. Throws EngineError where a run fails:
 // an empty segment set ("List index out of bounds (0)") before examining
 // anything, "Out of memory" when the kept numbers outgrow it, or the save's
-// errors after the loop.
+// errors after the loop. The save is given `env` (FileEnv.h).
 
 #include <atomic>
 #include <cstddef>
@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "engine/CancelToken.h"
+#include "engine/FileEnv.h"
 #include "engine/KeptLines.h"
 #include "engine/LineFilter.h"
 #include "engine/LineList.h"
@@ -49,6 +50,6 @@ struct FilterMode {
 void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& kept,
                const std::string& outputPath, std::atomic<std::int32_t>& processedCount,
                CancelToken stopRequested, const FilterSplit& split = {},
-               const FilterMode& mode = {});
+               const FilterMode& mode = {}, FileEnv& env = FileEnv::standard());
 
 }  // namespace tarvex

@@ -1,6 +1,7 @@
 #include "run/EditorLines.h"
 
 #include <QStringList>
+#include <stdexcept>
 
 namespace tarvex {
 
@@ -22,6 +23,13 @@ std::optional<int> firstOverlongEditorLine(const std::vector<std::string>& lines
     }
   }
   return std::nullopt;
+}
+
+void checkEditorLineLengths(const std::vector<std::string>& lines) {
+  if (const auto line = firstOverlongEditorLine(lines)) {
+    throw std::runtime_error("Segment line " + std::to_string(*line) + " is longer than " +
+                             std::to_string(kMaxEditorLineLength) + " bytes");
+  }
 }
 
 }  // namespace tarvex

@@ -8,10 +8,19 @@ namespace tarvex::ui {
 
 namespace {
 
+// A save's errors: creating the output file, or writing and putting it in
+// place.
+bool isSave(const EngineError& error) {
+  return error.kind() == EngineError::Kind::CannotCreate || error.kind() == EngineError::Kind::StreamWrite;
+}
+
 QString causeText(const EngineError& error) {
   using Cause = EngineError::Cause;
   switch (error.cause()) {
-    case Cause::NotFound: return QStringLiteral("文件不存在（请检查路径和文件名）。");
+    case Cause::NotFound:
+      // A save makes the file: what is missing is its folder.
+      if (isSave(error)) return QStringLiteral("文件夹不存在，或该位置不能新建文件（请检查保存路径）。");
+      return QStringLiteral("文件不存在（请检查路径和文件名）。");
     case Cause::AccessDenied: return QStringLiteral("没有访问该文件的权限。");
     case Cause::HeldByOther: return QStringLiteral("文件正被其他程序使用，请关闭该程序后再试。");
     case Cause::NotRegularFile: return QStringLiteral("这不是普通文件（可能是文件夹或设备）。");

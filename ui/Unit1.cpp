@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <algorithm>
+#include <string>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -18,6 +19,8 @@
 #include <QTimer>
 #include <QtMath>
 
+#include "run/EditorLines.h"
+#include "run/RunController.h"
 #include "ui/EditorContextMenu.h"
 #include "ui/FileDialogCompletion.h"
 #include "ui/FlatSkin.h"
@@ -57,6 +60,10 @@ QFileDialog* makeFileDialog(QWidget* parent, const char* name, const QString& ti
   return dialog;
 }
 
+// The engine takes paths as UTF-8 on every system (on Windows it widens them
+// at the system call), so a name outside the ANSI code page still works.
+std::string enginePath(const QString& path) { return path.toStdString(); }
+
 void setMinimumClientSize(TForm1& form) {
   // Wide enough for the buttons, both path fields at their least, and the
   // status bar's fixed panels with the size grip beside them; the heights
@@ -78,7 +85,23 @@ void setMinimumClientSize(TForm1& form) {
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
-  setupUi(this);
+  form_.setupUi(this);
+  ClientArea = form_.ClientArea;
+  Panel1 = form_.Panel1;
+  SpeedButton1 = form_.SpeedButton1;
+  SpeedButton4 = form_.SpeedButton4;
+  SpeedButton6 = form_.SpeedButton6;
+  Panel3 = form_.Panel3;
+  SpeedButton2 = form_.SpeedButton2;
+  SpeedButton3 = form_.SpeedButton3;
+  Edit1 = form_.Edit1;
+  Edit2 = form_.Edit2;
+  Memo1 = form_.Memo1;
+  Panel2 = form_.Panel2;
+  Label1 = form_.Label1;
+  ProgressBar1 = form_.ProgressBar1;
+  Button1 = form_.Button1;
+  StatusBar1 = form_.StatusBar1;
 
   // "宋体" at 12 pixels, or the nearest CJK face installed.
   QFont font = this->font();
@@ -140,22 +163,17 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   FormCreate();
 }
 
-TForm1::~TForm1() {
-  stopWorker();
-  FormDestroy();
-}
+TForm1::~TForm1() { FormDestroy(); }
 
 void TForm1::FormCreate() {
-  NumberList = std::make_unique<tarvex::LineList>();
-  SegmentList = std::make_unique<tarvex::SegmentSet>();
-  ResultList = std::make_unique<tarvex::KeptLines>();
+  controller_ = std::make_unique<tarvex::RunController>();
+  bindController();
   setWindowTitle(QStringLiteral("『Tarvex』V2.0"));
 }
 
 void TForm1::FormDestroy() {
-  NumberList.reset();
-  SegmentList.reset();
-  ResultList.reset();
+  // Ends loads or a run still going before the lists go.
+  controller_.reset();
 }
 
 void TForm1::bindHandlers() {
@@ -191,6 +209,20 @@ void TForm1::bindHandlers() {
           [this] { handle([this] { PlaceChooserClick(); }); }, Qt::QueuedConnection);
 }
 
+void TForm1::bindController() {
+  using tarvex::RunController;
+  RunController* controller = controller_.get();
+  connect(controller, &RunController::countsKnown, this, [this](std::int32_t numbers, std::int32_t segments) {
+    handle([&] { countsKnown(numbers, segments); });
+  });
+  connect(controller, &RunController::runNotStarted, this,
+          [this](const std::exception_ptr& error) { handle([&] { runNotStarted(error); }); });
+  connect(controller, &RunController::finished, this,
+          [this](std::int32_t kept) { handle([&] { runFinished(kept); }); });
+  connect(controller, &RunController::failed, this,
+          [this](const std::exception_ptr& error) { handle([&] { runFailed(error); }); });
+}
+
 QString TForm1::runFileDialog(QFileDialog* dialog) {
   const QString last = dialog->property(kLastChosenProperty).toString();
   // Shows the last choice again, and drops whatever a cancelled visit typed.
@@ -209,6 +241,69 @@ void TForm1::SpeedButton2Click() {
 void TForm1::SpeedButton3Click() {
   const QString path = runFileDialog(OpenDialog2);
   if (!path.isEmpty()) Edit2->setText(QDir::toNativeSeparators(path));
+}
+
+void TForm1::SpeedButton1Click() {
+  if (controller_->busy()) return;  // a start or a run is in progress
+  if (Edit1->text().isEmpty()) return;
+
+  // A segment line beyond the editor's line limit is refused before
+  // anything is asked or loaded, rather than silently cut.
+  tarvex::ListSources sources;
+  sources.editorLines = tarvex::editorLines(Memo1->toPlainText());
+  tarvex::checkEditorLineLengths(sources.editorLines);
+
+  repaint();
+  const QString chosen = runFileDialog(SaveDialog1);
+  if (chosen.isEmpty()) return;
+  sources.numbersPath = enginePath(Edit1->text());
+  sources.segmentPath = enginePath(Edit2->text());
+  // The loads run off the window's thread, so that it keeps painting; the
+  // controller reports their end.
+  if (controller_->start(std::move(sources), enginePath(chosen))) SpeedButton1->setEnabled(false);
+}
+
+void TForm1::countsKnown(std::int32_t numbers, std::int32_t segments) {
+  StatusBar1->setPanelText(1, QString::number(numbers));
+  StatusBar1->setPanelText(3, QString::number(segments));
+  ProgressBar1->setRange(0, numbers);
+  Timer1->start();
+}
+
+void TForm1::runNotStarted(const std::exception_ptr& error) {
+  SpeedButton1->setEnabled(true);
+  if (error) std::rethrow_exception(error);
+}
+
+void TForm1::SpeedButton4Click() { controller_->stop(); }
+
+void TForm1::Timer1Timer() {
+  const std::int32_t processed = controller_->processedCount();
+  Label1->setText(QString::number(processed));
+  ProgressBar1->setValue(processed);
+}
+
+void TForm1::Button1Click() {
+  // The filter run the controller's worker performs. Called here it runs on
+  // this thread, which needs the lists to itself.
+  if (controller_->busy()) return;
+  controller_->filterRun();
+}
+
+void TForm1::runFinished(std::int32_t kept) {
+  SpeedButton1->setEnabled(true);
+  Timer1->stop();
+  ProgressBar1->setValue(0);
+  StatusBar1->setPanelText(5, QString::number(kept));
+}
+
+void TForm1::runFailed(const std::exception_ptr& error) {
+  SpeedButton1->setEnabled(true);
+  Timer1->stop();
+  ProgressBar1->setValue(0);
+  // A failed run shows no match count; the user is told why no output
+  // was written.
+  std::rethrow_exception(error);
 }
 
 void TForm1::PlaceChooserClick() {

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 #include "engine/EngineError.h"
 #include "run/ListReload.h"
 #include "tests/support/HeldLock.h"

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "ui/PanelStatusBar.h"
-#include "WindowFixture.h"
+#include "tests/support/WindowFixture.h"
 #include "ui/Unit1.h"
 
 namespace {

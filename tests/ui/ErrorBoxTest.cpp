@@ -15,9 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "DialogDriver.h"
-#include "WindowFixture.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/WindowFixture.h"
 #include "engine/EngineError.h"
+#include "engine/LineList.h"
+#include "engine/SegmentSet.h"
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 
@@ -102,15 +104,16 @@ class ErrorBoxTest : public QObject, private WindowFixture {
   void guardShowsTheErrorAndEndsTheHandler() {
     QFETCH(QString, fileName);
     const QString path = dir.filePath(fileName);
+    tarvex::LineList numbers;
     bool ranOn = false;
     form->handle([&] {
-      form->NumberList->load(enginePath(path));
+      numbers.load(enginePath(path));
       ranOn = true;
     });
     QVERIFY(!ranOn);
     QCOMPARE(shown, QStringList{QStringLiteral("Cannot open file %1.").arg(path)});
     QCOMPARE(shownParent, form.get());
-    QCOMPARE(form->NumberList->count(), 0);
+    QCOMPARE(numbers.count(), 0);
   }
 
   void guardShowsOtherErrorsToo_data() {
@@ -124,8 +127,9 @@ class ErrorBoxTest : public QObject, private WindowFixture {
   void guardShowsOtherErrorsToo() {
     QFETCH(int, kind);
     QFETCH(QString, text);
+    const tarvex::SegmentSet segments;
     form->handle([&] {
-      if (kind == 0) (void)form->SegmentList->entry(-1);
+      if (kind == 0) (void)segments.entry(-1);
       if (kind == 1) throw std::runtime_error("disk is on fire");
       if (kind == 2) throw std::bad_alloc();
     });
@@ -148,6 +152,14 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     QTest::newRow("disk full")
         << std::make_exception_ptr(EngineError::streamWrite().because(Cause::DiskFull, ENOSPC))
         << QStringLiteral("Stream write error.") << QStringLiteral("原因：磁盘空间已满，或文件已达到大小上限。");
+    QTest::newRow("a new file's folder missing")
+        << std::make_exception_ptr(EngineError::cannotCreate(enginePath(path)).because(Cause::NotFound, ENOENT))
+        << QStringLiteral("Cannot create file %1.").arg(path)
+        << QStringLiteral("原因：文件夹不存在，或该位置不能新建文件（请检查保存路径）。");
+    QTest::newRow("the output's folder gone while saving")
+        << std::make_exception_ptr(EngineError::streamWrite().because(Cause::NotFound, ENOENT))
+        << QStringLiteral("Stream write error.")
+        << QStringLiteral("原因：文件夹不存在，或该位置不能新建文件（请检查保存路径）。");
     QTest::newRow("no permission")
         << std::make_exception_ptr(EngineError::cannotCreate(enginePath(path)).because(Cause::AccessDenied, EACCES))
         << QStringLiteral("Cannot create file %1.").arg(path) << QStringLiteral("原因：没有访问该文件的权限。");
@@ -161,8 +173,8 @@ class ErrorBoxTest : public QObject, private WindowFixture {
                                        << QStringLiteral("std::bad_alloc.") << QStringLiteral("原因：内存不足。");
     QTest::newRow("cause unknown") << open(Cause::Unknown) << cannotOpen << QString();
     QTest::newRow("not an engine error")
-        << std::make_exception_ptr(std::runtime_error("Segment line 3 is longer than 4096 characters"))
-        << QStringLiteral("Segment line 3 is longer than 4096 characters.") << QString();
+        << std::make_exception_ptr(std::runtime_error("Segment line 3 is longer than 4096 bytes"))
+        << QStringLiteral("Segment line 3 is longer than 4096 bytes.") << QString();
   }
 
   void causeShownBelowTheText() {
@@ -206,7 +218,8 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     });
     bool handled = false;
     QTimer::singleShot(0, form.get(), [&] {
-      form->handle([&] { form->NumberList->load(enginePath(path)); });
+      tarvex::LineList numbers;
+      form->handle([&] { numbers.load(enginePath(path)); });
       handled = true;
     });
     QTRY_VERIFY(handled);
@@ -238,7 +251,8 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     // Raised from inside the event loop, as a click handler would be.
     bool handled = false;
     QTimer::singleShot(0, form.get(), [&] {
-      form->handle([&] { form->SegmentList->load(enginePath(path)); });
+      tarvex::SegmentSet segments;
+      form->handle([&] { segments.load(enginePath(path)); });
       handled = true;
     });
     QTRY_VERIFY(handled);

@@ -11,8 +11,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "DialogDriver.h"
-#include "WindowFixture.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/WindowFixture.h"
 #include "ui/Unit1.h"
 
 namespace {

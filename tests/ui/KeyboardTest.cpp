@@ -12,8 +12,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "DialogDriver.h"
-#include "WindowFixture.h"
+#include "run/RunController.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/WindowFixture.h"
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 
@@ -76,7 +77,7 @@ class KeyboardTest : public QObject, private WindowFixture {
     QCOMPARE(form->Edit1->text(), QStringLiteral("/tmp/号码.txt"));
     QCOMPARE(form->Edit2->text(), QStringLiteral("/tmp/号码段.txt"));
     QCOMPARE(form->Memo1->toPlainText(), memo);
-    QVERIFY(!form->running());
+    QVERIFY(!form->runController()->busy());
   }
 
   void escapeWithoutARunDoesNothing() {
@@ -87,7 +88,7 @@ class KeyboardTest : public QObject, private WindowFixture {
         [&](QWidget*, const QString& text, const QString&) { shown << text; });
     DialogDriver driver;
     QTest::keyClick(form->Memo1, Qt::Key_Escape);
-    QCOMPARE(form->stopRequested(), false);
+    QCOMPARE(form->runController()->stopRequested(), false);
     QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("1381503\n1391503"));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     tarvex::ui::setErrorDisplay(std::move(previous));

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
@@ -22,9 +23,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "run/RunController.h"
+#include "tests/support/WindowFixture.h"
 #include "ui/PanelStatusBar.h"
 #include "ui/ProgramIcon.h"
-#include "WindowFixture.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -239,13 +241,19 @@ class MainWindowTest : public QObject, private WindowFixture {
     QVERIFY(form->menuWidget() == nullptr);
   }
 
+  // The lists live in the window's run controller, made by FormCreate and
+  // released by FormDestroy.
   void listsLiveWithTheWindow() {
-    QVERIFY(form->NumberList && form->SegmentList && form->ResultList);
-    QCOMPARE(form->NumberList->count(), 0);
-    QCOMPARE(form->SegmentList->count(), 0);
-    QCOMPARE(form->ResultList->count(), 0);
+    const tarvex::RunController* controller = form->runController();
+    QVERIFY(controller != nullptr);
+    QVERIFY(controller->NumberList && controller->SegmentList && controller->ResultList);
+    QCOMPARE(controller->NumberList->count(), 0);
+    QCOMPARE(controller->SegmentList->count(), 0);
+    QCOMPARE(controller->ResultList->count(), 0);
+    QPointer<const QObject> watched(controller);
     form->FormDestroy();
-    QVERIFY(!form->NumberList && !form->SegmentList && !form->ResultList);
+    QVERIFY(form->runController() == nullptr);
+    QVERIFY(watched.isNull());
     form.reset();  // the destructor's FormDestroy finds nothing left to release
   }
 

@@ -15,7 +15,7 @@
 #include <QTest>
 
 #include "PlaceChooserDriver.h"
-#include "WindowFixture.h"
+#include "tests/support/WindowFixture.h"
 #include "engine/atlas/SegmentAtlas.h"
 #include "ui/PlaceChooserDialog.h"
 #include "ui/Unit1.h"

@@ -18,9 +18,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "DialogDriver.h"
+#include "tests/support/DialogDriver.h"
 #include "PlaceChooserDriver.h"
-#include "WindowFixture.h"
+#include "tests/support/WindowFixture.h"
 #include "ui/PlaceChooserDialog.h"
 #include "ui/Unit1.h"
 

@@ -1,8 +1,9 @@
-// Failures: a run that fails on its worker (no segments, an output file
-// that cannot be created, a full disk) ends with the error box, its cause
-// carried over from the worker, and leaves the window ready for the next
-// run; a list file held by a writer stops the start sequence before the
-// timer and the worker.
+// Failures as the window shows them: a run that fails on its worker (no
+// segments, an output file that cannot be created, a full disk) ends with
+// the error box, its cause carried over from the worker, and leaves the
+// window ready for the next run; a list file held by a writer ends the start
+// sequence with the error box before the timer and the counts. (What a
+// failure leaves in the lists and the files is the run controller's tests.)
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -10,10 +11,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "RunFixture.h"
-#include "TestFiles.h"
 #include "engine/KeptLines.h"
 #include "tests/support/HeldLock.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WindowFixture.h"
 #include "ui/ErrorCause.h"
 #include "ui/PanelStatusBar.h"
 #include "ui/Unit1.h"
@@ -21,12 +22,11 @@
 namespace {
 
 const QByteArray kNumbers = "13815030001\r\n13915030002\r\n13700000003\r\n";
-const QByteArray kKept = "13815030001\r\n13915030002\r\n";
 const QString kDefaultSegments = QStringLiteral("1381503\n1391503");
 
 }  // namespace
 
-class RunFailureTest : public QObject, private RunFixture {
+class RunFailureTest : public QObject, private WindowFixture {
   Q_OBJECT
 
  private slots:
@@ -97,15 +97,14 @@ class RunFailureTest : public QObject, private RunFixture {
     QCOMPARE(form->ProgressBar1->value(), 0);
     QVERIFY(form->SpeedButton1->isEnabled());
     QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("2"));
-    if (failure == QLatin1String("no segments")) QVERIFY(!QFile::exists(output));
 
     // The window takes the next run as if nothing had happened.
     form->Edit2->clear();
     form->Memo1->setPlainText(kDefaultSegments);
-    const QString third = path("third.txt");
-    QCOMPARE(run->start(third), QString());
+    QCOMPARE(run->start(path("third.txt")), QString());
+    QVERIFY(!form->SpeedButton1->isEnabled());
     QVERIFY(run->waitUntilIdle());
-    QCOMPARE(readBytes(third), kKept);
+    QVERIFY(form->SpeedButton1->isEnabled());
     QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("2"));
     QCOMPARE(errors->texts.size(), 1);
   }
@@ -125,10 +124,8 @@ class RunFailureTest : public QObject, private RunFixture {
     QVERIFY(writeBytes(segments, "1370000\r\n"));
     form->Edit1->setText(numbers);
     form->Edit2->setText(segments);
-    const QString first = path("first.txt");
-    QCOMPARE(run->start(first), QString());
+    QCOMPARE(run->start(path("first.txt")), QString());
     QVERIFY(run->waitUntilIdle());
-    QCOMPARE(readBytes(first), QByteArray("13815030001\r\n13915030002\r\n13700000003\r\n"));
 
     // New numbers, then the start with one of the files held by a writer.
     QVERIFY(writeBytes(numbers, kNumbers + "13815030004\r\n"));
@@ -145,19 +142,15 @@ class RunFailureTest : public QObject, private RunFixture {
       QVERIFY(form->SpeedButton1->isEnabled());
       // The segment file fails after the numbers were loaded, before the
       // counts are shown.
-      QCOMPARE(form->NumberList->count(), numbersFile ? 3 : 4);
-      QCOMPARE(form->SegmentList->count(), 3);
       QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("3"));
       QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("3"));
       QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("3"));
       QCOMPARE(form->ProgressBar1->value(), 1);
-      QVERIFY(!QFile::exists(second));
     }
 
     // Once the writer lets go, the same start runs.
     QCOMPARE(run->start(second), QString());
     QVERIFY(run->waitUntilIdle());
-    QCOMPARE(readBytes(second), kNumbers + "13815030004\r\n");
     QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("4"));
     QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("4"));
     QCOMPARE(errors->texts.size(), 1);

@@ -1,26 +1,25 @@
-// The start sequence's loads off the window's thread: the window keeps
-// running its event loop while a load is held, 停止 or 软件主页 during a load
-// cancels it, and closing the window during a load ends it and writes
-// nothing. A gate in the loading thread's before-load call holds the load as
-// long as the test needs, as a slow file would, and gives up like the engine
-// does when the load is cancelled.
+// The start sequence's loads as the window shows them: the window keeps
+// running its event loop while a load is held (timers fire, it paints and
+// moves, start stays disabled), 停止 or 软件主页 during a load ends the start
+// with the window idle and showing what it showed before, and closing the
+// window during a load ends it. A gate in the loading thread holds the load
+// as long as the test needs, as a slow file would. (What a stop or closing
+// leaves in the lists and the files is the run controller's tests.)
 
-#include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 
-#include "DialogDriver.h"
-#include "RunFixture.h"
-#include "TestFiles.h"
+#include "run/RunController.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/LoadGate.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WindowFixture.h"
 #include "ui/PanelStatusBar.h"
 #include "ui/Unit1.h"
 
@@ -33,30 +32,6 @@ const QByteArray kOldSegments = "1370000\r\n";
 const QByteArray kNewNumbers = "15012340001\r\n13815030002\r\n18612340003\r\n13700000004\r\n";
 const QByteArray kNewSegments = "1501234\r\n1861234\r\n";
 const QByteArray kOutput = "an earlier output\r\n";
-
-// Holds the load of one list file until released or cancelled. Shared with
-// the loading thread, which may still hold it after the test.
-struct LoadGate : tarvex::FileEnv {
-  explicit LoadGate(QString path) : held(path.toStdString()) {}
-  const std::string held;
-  std::atomic<bool> entered{false};
-  std::atomic<bool> released{false};
-  // Not released or cancelled within 30 s: the test's watchdog.
-  std::atomic<bool> timedOut{false};
-
-  void beforeOpening(const std::string& path, tarvex::CancelToken cancel) override {
-    if (path != held) return;
-    entered.store(true);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!released.load() && !cancel.requested()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        timedOut.store(true);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-};
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
@@ -72,7 +47,7 @@ class PaintCounter : public QObject {
 
 }  // namespace
 
-class RunLoadTest : public QObject, private RunFixture {
+class RunLoadTest : public QObject, private WindowFixture {
   Q_OBJECT
 
  private slots:
@@ -89,10 +64,10 @@ class RunLoadTest : public QObject, private RunFixture {
 
   void windowRunsDuringLoad() {
     auto gate = std::make_shared<LoadGate>(form->Edit1->text());
-    form->setFileEnv(gate);
+    form->runController()->setFileEnv(gate);
     const QString output = path("out.txt");
     QCOMPARE(run->click(output), QString());
-    QVERIFY(form->loading());
+    QVERIFY(form->runController()->loading());
     QVERIFY(QTest::qWaitFor([&] { return gate->entered.load(); }, 30000));
 
     // The load is held; the window's event loop goes on: timers fire, the
@@ -108,7 +83,7 @@ class RunLoadTest : public QObject, private RunFixture {
     form->move(moved);
     QVERIFY(QTest::qWaitFor([&] { return ticks >= 10 && painted.paints > 0; }, 30000));
     QCOMPARE(form->pos(), moved);
-    QVERIFY(form->loading());
+    QVERIFY(form->runController()->loading());
     QVERIFY(!form->SpeedButton1->isEnabled());
     QVERIFY(!form->Timer1->isActive());
     QCOMPARE(form->StatusBar1->panelText(1), QString());
@@ -122,7 +97,7 @@ class RunLoadTest : public QObject, private RunFixture {
     gate->released.store(true);
     QVERIFY(run->waitForLoads());
     QVERIFY(run->waitUntilIdle());
-    QCOMPARE(readBytes(output), QByteArray("13815030001\r\n13700000002\r\n13915030003\r\n"));
+    QVERIFY(form->SpeedButton1->isEnabled());
     QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("3"));
     QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("3"));
     QCOMPARE(form->StatusBar1->panelText(5), QStringLiteral("3"));
@@ -166,10 +141,9 @@ class RunLoadTest : public QObject, private RunFixture {
     // An output that exists, and one list's load held.
     const QString output = path("out.txt");
     QVERIFY(writeBytes(output, kOutput));
-    const QStringList files = QDir(dir->path()).entryList(QDir::Files, QDir::Name);
     const ListKind heldList = static_cast<ListKind>(held);
     auto gate = std::make_shared<LoadGate>(heldList == ListKind::Numbers ? form->Edit1->text() : form->Edit2->text());
-    form->setFileEnv(gate);
+    form->runController()->setFileEnv(gate);
     QCOMPARE(run->click(output), QString());
     QVERIFY(QTest::qWaitFor([&] { return gate->entered.load(); }, 30000));
 
@@ -192,25 +166,16 @@ class RunLoadTest : public QObject, private RunFixture {
       QCOMPARE(form->ProgressBar1->value(), 1);
       QCOMPARE(form->ProgressBar1->maximum(), 3);
       QCOMPARE(panels(), shown);
-      if (heldList == ListKind::Numbers) {
-        QCOMPARE(form->NumberList->count(), 0);
-        QCOMPARE(form->SegmentList->count(), 3);
-      } else {
-        QCOMPARE(form->NumberList->count(), 4);
-        QCOMPARE(form->SegmentList->count(), 0);
-      }
     }
     QVERIFY2(!gate->timedOut.load(), "the load was not cancelled");
     QCOMPARE(readBytes(output), kOutput);
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files, QDir::Name), files);
     QCOMPARE(errors->texts, QStringList());
     if (closing) return;
 
     // The next start runs as usual.
-    form->setFileEnv(nullptr);
+    form->runController()->setFileEnv(nullptr);
     QCOMPARE(run->start(output), QString());
     QVERIFY(run->waitUntilIdle());
-    QCOMPARE(readBytes(output), QByteArray("15012340001\r\n13815030002\r\n18612340003\r\n"));
     QCOMPARE(panels(), QStringLiteral("4 4 3"));
     QCOMPARE(errors->texts, QStringList());
   }

@@ -1,15 +1,12 @@
-// Stopping a run that is still going after its first progress tick, from
-// either stop button or by keys alone, and closing the window in the middle
-// of a run.
+// Stopping a run as the window shows it: still going after its first
+// progress tick, from either stop button or by keys alone, the tick's count
+// in the label and the bar, and the counts once it has stopped; and closing
+// the window in the middle of a run ends it. (The exact output of a stopped
+// run is the run controller's tests.)
 //
 // The progress timer ticks every 10 ms here instead of every second, so a
 // run only has to outlast a few milliseconds for a stop after a tick. The
-// data still keeps the run going for seconds: the segments carry Chinese
-// characters (no digit index), every number has a prefix of its own (no
-// remembered answers help), and under the zh_CN.UTF-8 locale each of the ~12
-// comparisons of a lookup is a collation over those characters.
-
-#include <cstdio>
+// data keeps the run going for seconds all the same (SlowRun.h).
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,54 +18,20 @@
 #include <QTest>
 #include <QTimer>
 
-#include "DialogDriver.h"
-#include "RunFixture.h"
-#include "TestFiles.h"
 #include "engine/TextOrder.h"
+#include "run/RunController.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/SlowRun.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WindowFixture.h"
 #include "ui/PanelStatusBar.h"
 #include "ui/Unit1.h"
 
-namespace {
+using slowrun::keptCountAmongFirst;
+using slowrun::kLines;
+using slowrun::kSegments;
 
-constexpr int kLines = 250000;
-constexpr int kSegments = 4000;
-// Line i is kept when i is a multiple of kEvery below kEvery * kSegments.
-constexpr int kEvery = 50;
-const QByteArray kFill = "号码段号码段号码段";
-
-// A letter (its case alternating between kept lines, which must not
-// matter), the filler, then seven digits of i: a prefix no other line has.
-QByteArray numberLine(int i) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%07d%03d", i, i % 1000);
-  return ((i / kEvery) % 2 ? "K" : "k") + kFill + digits;
-}
-
-QByteArray segmentLine(int j) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%07d", j * kEvery);
-  return "k" + kFill + digits;
-}
-
-bool kept(int i) { return i % kEvery == 0 && i / kEvery < kSegments; }
-
-// The output of a run that examined the first `lines` lines.
-QByteArray keptAmongFirst(int lines) {
-  QByteArray out;
-  for (int i = 0; i < lines; ++i)
-    if (kept(i)) out += numberLine(i) + "\r\n";
-  return out;
-}
-
-int keptCountAmongFirst(int lines) {
-  int count = 0;
-  for (int i = 0; i < lines; ++i) count += kept(i);
-  return count;
-}
-
-}  // namespace
-
-class RunStopTest : public QObject, private RunFixture {
+class RunStopTest : public QObject, private WindowFixture {
   Q_OBJECT
 
  private slots:
@@ -78,13 +41,7 @@ class RunStopTest : public QObject, private RunFixture {
     QVERIFY2(QByteArray::fromStdString(tarvex::TextOrder::userDefault().name()).replace('-', '_').startsWith("zh_CN"),
              "these tests need LC_ALL=zh_CN.UTF-8 (scripts/install-deps.sh generates it)");
     QVERIFY(data.isValid());
-    QByteArray numbers;
-    numbers.reserve(kLines * (numberLine(0).size() + 2));
-    for (int i = 0; i < kLines; ++i) numbers += numberLine(i) + "\r\n";
-    QByteArray segments;
-    for (int j = 0; j < kSegments; ++j) segments += segmentLine(j) + "\r\n";
-    QVERIFY(writeBytes(numbersPath(), numbers));
-    QVERIFY(writeBytes(segmentsPath(), segments));
+    QVERIFY(slowrun::writeFiles(numbersPath(), segmentsPath()));
   }
 
   void init() {
@@ -129,10 +86,9 @@ class RunStopTest : public QObject, private RunFixture {
 
     QTest::mouseClick(stop, Qt::LeftButton);
     QVERIFY(run->waitUntilIdle());
-    const int processed = form->processedCount();
+    const int processed = form->runController()->processedCount();
     QVERIFY(processed >= ticked);
     QVERIFY2(processed < kLines, "the run was not stopped");
-    QCOMPARE(readBytes(output), keptAmongFirst(processed));
     QCOMPARE(form->StatusBar1->panelText(5), QString::number(keptCountAmongFirst(processed)));
     QCOMPARE(form->ProgressBar1->value(), 0);
     QVERIFY(!form->Timer1->isActive());
@@ -161,7 +117,7 @@ class RunStopTest : public QObject, private RunFixture {
     QTest::keyClick(form->Memo1, Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(answered);
     QCOMPARE(driver.leftOpen, QStringList());
-    QVERIFY(QTest::qWaitFor([this] { return form->processedCount() > 0 || !run->running(); }, 60000));
+    QVERIFY(QTest::qWaitFor([this] { return form->runController()->processedCount() > 0 || !run->running(); }, 60000));
     QVERIFY2(run->running(), "the run ended before it could be stopped");
 
     // A desktop's window manager gives the window back its activation when
@@ -171,9 +127,8 @@ class RunStopTest : public QObject, private RunFixture {
     QTRY_VERIFY(form->Memo1->hasFocus());
     QTest::keyClick(form->Memo1, Qt::Key_Escape);
     QVERIFY(run->waitUntilIdle());
-    const int processed = form->processedCount();
+    const int processed = form->runController()->processedCount();
     QVERIFY2(processed < kLines, "the run was not stopped");
-    QCOMPARE(readBytes(output), keptAmongFirst(processed));
     QCOMPARE(form->StatusBar1->panelText(5), QString::number(keptCountAmongFirst(processed)));
     QVERIFY(form->Memo1->toPlainText().isEmpty());  // no key reached the editor as text
     QCOMPARE(errors->texts, QStringList());
@@ -191,23 +146,18 @@ class RunStopTest : public QObject, private RunFixture {
     const QString output = path("out.txt");
     QCOMPARE(run->start(output), QString());
     QVERIFY(run->running());
-    if (inLoop) QVERIFY(QTest::qWaitFor([this] { return form->processedCount() > 0; }, 60000));
+    if (inLoop) QVERIFY(QTest::qWaitFor([this] { return form->runController()->processedCount() > 0; }, 60000));
     run.reset();
     form.reset();
     // Whatever the worker queued for the window must go with it.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 
-    // Stopped before the run began there is no output; otherwise it holds
-    // exactly the kept lines among the lines examined, and not all of them.
+    // Stopped before the run began there is no output; otherwise not all
+    // the kept lines.
     const QByteArray bytes = readBytes(output);
-    if (bytes.isNull()) {
-      QVERIFY(!inLoop);
-      return;
-    }
-    const int keptLines = static_cast<int>(bytes.count('\n'));
-    QVERIFY2(keptLines < kSegments, "the run was not stopped");
-    QCOMPARE(bytes, keptAmongFirst(keptLines * kEvery));
+    QVERIFY(!bytes.isNull() || !inLoop);
+    QVERIFY2(bytes.count('\n') < kSegments, "the run was not stopped");
     QCOMPARE(errors->texts, QStringList());
   }
 

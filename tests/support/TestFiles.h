@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file helpers for the run tests' own small files.
+// Whole-file helpers for the test files of the run-control and window tests.
 
 #include <QByteArray>
 #include <QFile>

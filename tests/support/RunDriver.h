@@ -20,7 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "DialogDriver.h"
+#include "run/RunController.h"
+#include "tests/support/DialogDriver.h"
 #include "ui/Unit1.h"
 
 class RunDriver {
@@ -69,16 +70,18 @@ class RunDriver {
   // in the same step (the worker's start). Only that: a queued completion
   // is not let in. False on timeout.
   bool waitForLoads(int timeoutMs = 60000) {
-    if (!form_.loading()) return true;
+    if (!controller().loading()) return true;
     QEventLoop loop;
-    QObject::connect(&form_, &TForm1::startSequenceEnded, &loop, &QEventLoop::quit);
+    QObject::connect(&controller(), &tarvex::RunController::loadsEnded, &loop, &QEventLoop::quit);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
-    return !form_.loading();
+    return !controller().loading();
   }
 
   // The start sequence's loads or a run in progress.
-  bool running() const { return form_.loading() || form_.running(); }
+  bool running() const { return controller().busy(); }
+
+  tarvex::RunController& controller() const { return *form_.runController(); }
 
   // Lets the event loop run until the run's completion has released its
   // worker; false on timeout.

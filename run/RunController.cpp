@@ -1,0 +1,140 @@
+#include "run/RunController.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "engine/CancelToken.h"
+#include "engine/FilterRun.h"
+#include "run/EditorLines.h"
+#include "run/HandOverThread.h"
+#include "run/sendmsgthread.h"
+
+namespace tarvex {
+
+namespace {
+
+std::runtime_error threadRefused() {
+  return std::runtime_error("Thread creation error: the system refused a new thread");
+}
+
+// QThread::start() gives no error; a thread the system refused has neither
+// started nor ended.
+bool refused(const QThread& thread) { return !thread.isRunning() && !thread.isFinished(); }
+
+}  // namespace
+
+RunController::RunController(QObject* parent) : QObject(parent) {
+  NumberList = std::make_unique<LineList>();
+  SegmentList = std::make_unique<SegmentSet>();
+  ResultList = std::make_unique<KeptLines>();
+}
+
+RunController::~RunController() {
+  endThreads();
+  NumberList.reset();
+  SegmentList.reset();
+  ResultList.reset();
+}
+
+bool RunController::start(ListSources sources, std::string outputPath) {
+  if (busy()) return false;
+  checkEditorLineLengths(sources.editorLines);
+  OutputPath = std::move(outputPath);
+  startEnv_ = fileEnv_;
+
+  // The loads run off this thread so that its event loop goes on; the start
+  // goes on in loadsFinished.
+  loadStopRequested_.store(false, std::memory_order_relaxed);
+  auto* loader = new HandOverThread(
+      [sources = std::move(sources), numbers = NumberList.get(), segments = SegmentList.get(),
+       cancel = CancelToken(loadStopRequested_), env = startEnv_] {
+        reloadLists(sources, *numbers, *segments, cancel, env ? *env : FileEnv::standard());
+      },
+      this);
+  connect(loader, &QThread::finished, this, &RunController::loadsFinished);
+  loadThread_ = loader;
+  loader->start();
+  if (refused(*loader)) {
+    delete std::exchange(loadThread_, nullptr);
+    throw threadRefused();
+  }
+  return true;
+}
+
+void RunController::loadsFinished() {
+  HandOverThread* loader = std::exchange(loadThread_, nullptr);
+  const std::exception_ptr failure = loader->failure();
+  loader->deleteLater();
+
+  // A stop during the loads ends the start quietly, even when the last load
+  // had just completed: nothing is run or written. A load that failed for
+  // another reason is told all the same.
+  if (failure || loadStopRequested_.load(std::memory_order_relaxed)) {
+    emit runNotStarted(isCancellation(failure) ? nullptr : failure);
+    emit loadsEnded();
+    return;
+  }
+
+  // The run starts with no stop request (one made before it, with no run
+  // going or during the loads, is spent) and nothing examined; cleared
+  // before countsKnown so that a stop made there reaches the run.
+  StopRequested.store(false, std::memory_order_relaxed);
+  ProcessedCount.store(0, std::memory_order_relaxed);
+  emit countsKnown(NumberList->count(), SegmentList->count());
+  startWorker();
+  emit loadsEnded();
+}
+
+void RunController::startWorker() {
+  WorkerThread = new sendmsgthread([this] { filterRun(); }, this);
+  connect(WorkerThread, &QThread::finished, this, &RunController::runFinished);
+  WorkerThread->start();
+  if (refused(*WorkerThread)) {
+    // No run owns the lists after all.
+    delete std::exchange(WorkerThread, nullptr);
+    emit failed(std::make_exception_ptr(threadRefused()));
+  }
+}
+
+void RunController::filterRun() {
+  runFilter(*NumberList, *SegmentList, *ResultList, OutputPath, ProcessedCount, CancelToken(StopRequested),
+            {}, {}, startEnv_ ? *startEnv_ : FileEnv::standard());
+}
+
+void RunController::runFinished() {
+  sendmsgthread* worker = std::exchange(WorkerThread, nullptr);
+  const std::exception_ptr failure = worker->failure();
+  worker->deleteLater();
+  if (failure) {
+    emit failed(failure);
+  } else {
+    emit finished(ResultList->count());
+  }
+}
+
+void RunController::stop() {
+  StopRequested.store(true, std::memory_order_relaxed);
+  if (loadThread_ != nullptr) loadStopRequested_.store(true, std::memory_order_relaxed);
+}
+
+void RunController::endThreads() {
+  // Both asked first: a load gives up between two chunks of its file, a run
+  // before its next line; a thread that has not begun skips its body.
+  if (loadThread_ != nullptr) {
+    loadStopRequested_.store(true, std::memory_order_relaxed);
+    loadThread_->requestInterruption();
+  }
+  if (WorkerThread != nullptr) {
+    StopRequested.store(true, std::memory_order_relaxed);
+    WorkerThread->requestInterruption();
+  }
+  for (HandOverThread* thread : {static_cast<HandOverThread*>(std::exchange(loadThread_, nullptr)),
+                                 static_cast<HandOverThread*>(std::exchange(WorkerThread, nullptr))}) {
+    if (thread == nullptr) continue;
+    thread->wait();
+    (void)thread->failure();  // orders the thread's writes before the lists' release
+    delete thread;
+  }
+}
+
+}  // namespace tarvex

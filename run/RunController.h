@@ -1,0 +1,132 @@
+#pragma once
+// RunController: the window's run control, below the window. It owns the
+// three lists (NumberList, SegmentList, ResultList), the thread that reloads
+// them for a start, the run's worker (WorkerThread, a sendmsgthread),
+// StopRequested, ProcessedCount and OutputPath, and never touches a widget:
+// it is told paths as UTF-8 and the editor's lines as bytes, and reports
+// through its signals.
+//
+// A start: start() reloads the lists on a thread of its own
+// (ListReload.h). Once the loads have ended it emits countsKnown and starts
+// the worker, whose body is filterRun(): the filter run and the save; the
+// worker's end emits finished or failed. A stop during the loads, or a load
+// that fails, ends the start with runNotStarted instead. The handling of the
+// loads' end closes with loadsEnded, after the signals above that it emits.
+// One start at a time: from start() to the run's end busy() holds, and the
+// lists belong to the loading thread, then to the worker.
+//
+// Stopping: stop() asks the loads or the run in progress to give up. Each
+// load sequence and each run reads a flag of its own, cleared just before
+// its thread starts, so a stop never reaches a later one. Destroying the
+// controller ends loads or a run still going (asks them to stop, then waits
+// once) and then releases the lists in the order they were created; it
+// emits nothing.
+//
+// Threads: created, used and destroyed on one thread with an event loop
+// (the window's). The signals are emitted there, from that loop, never from
+// inside a call to the controller; a slot must not destroy the controller
+// (deleteLater is fine). filterRun() runs on the worker.
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include <QObject>
+
+#include "engine/FileEnv.h"
+#include "engine/KeptLines.h"
+#include "engine/LineList.h"
+#include "engine/SegmentSet.h"
+#include "run/ListReload.h"
+
+class sendmsgthread;
+
+namespace tarvex {
+
+class HandOverThread;
+
+class RunController : public QObject {
+  Q_OBJECT
+
+ public:
+  // Creates NumberList, SegmentList and ResultList, in that order, empty.
+  explicit RunController(QObject* parent = nullptr);
+  ~RunController() override;
+
+  // The lists of a run. Read them on the controller's thread, and only
+  // while !busy(): otherwise a loading thread or the worker owns them.
+  std::unique_ptr<LineList> NumberList;
+  std::unique_ptr<SegmentSet> SegmentList;
+  std::unique_ptr<KeptLines> ResultList;
+
+  // The file environment of the loads and the save from the next start on
+  // (FileEnv::standard() when null); tests hold a load or fail a save there.
+  void setFileEnv(std::shared_ptr<FileEnv> env) { fileEnv_ = std::move(env); }
+
+  // Starts the loads of a start sequence and returns true; returns false,
+  // doing nothing, while busy. Throws std::runtime_error, before anything is
+  // loaded, for an editor line over the limit (EditorLines.h) or when the
+  // system refuses a thread.
+  bool start(ListSources sources, std::string outputPath);
+  // Asks the loads or the run in progress to give up; a stop with neither
+  // in progress is spent by the next run's start.
+  void stop();
+
+  // The loads of a start are in progress; a run's worker is; either.
+  bool loading() const { return loadThread_ != nullptr; }
+  bool running() const { return WorkerThread != nullptr; }
+  bool busy() const { return loading() || running(); }
+  // The lines the run in progress (or the last one) has examined; any thread.
+  std::int32_t processedCount() const { return ProcessedCount.load(std::memory_order_relaxed); }
+  bool stopRequested() const { return StopRequested.load(std::memory_order_relaxed); }
+
+  // The filter run: filters NumberList by SegmentList into ResultList and
+  // saves it to OutputPath. The worker's body; EngineError where it fails.
+  void filterRun();
+
+ signals:
+  // The loads succeeded; the run starts right after (a stop made in a slot
+  // reaches it).
+  void countsKnown(std::int32_t numbers, std::int32_t segments);
+  // The start ended without a run: stopped during the loads (error null) or
+  // a load failed.
+  void runNotStarted(std::exception_ptr error);
+  // A run ended, also after a stop, with its output saved.
+  void finished(std::int32_t kept);
+  // A run failed: its worker could not start, or it ended with an error.
+  void failed(std::exception_ptr error);
+  // The handling of the loads' end is over: a run is in progress, or none
+  // will be. The last signal of it.
+  void loadsEnded();
+
+ private:
+  void loadsFinished();
+  void startWorker();
+  void runFinished();
+  // Closing: asks loads or a run still going to stop and waits for them.
+  void endThreads();
+
+  // The run's count of examined lines: written by the run, read by the
+  // progress tick.
+  std::atomic<std::int32_t> ProcessedCount{0};
+  // The run's stop flag: set by stop(), read by the run before each line,
+  // cleared just before a worker starts.
+  std::atomic<bool> StopRequested{false};
+  // The loads' stop flag: set by stop() during the loads, cleared just
+  // before a loading thread starts.
+  std::atomic<bool> loadStopRequested_{false};
+  // The output file of the run in progress; set by start(), read by the
+  // worker when it saves.
+  std::string OutputPath;
+  // The worker of the run in progress; nullptr otherwise.
+  sendmsgthread* WorkerThread = nullptr;
+  // The thread reloading the lists for a start; nullptr otherwise.
+  HandOverThread* loadThread_ = nullptr;
+  std::shared_ptr<FileEnv> fileEnv_;
+  // The environment of the start in progress: its loads' and its save's.
+  std::shared_ptr<FileEnv> startEnv_;
+};
+
+}  // namespace tarvex
