@@ -45,28 +45,23 @@ class Handle {
 };
 
 EngineError::Cause causeOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-    case ERROR_INVALID_DRIVE:
-      return EngineError::Cause::NotFound;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-      return EngineError::Cause::AccessDenied;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EngineError::Cause::HeldByOther;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return EngineError::Cause::DiskFull;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return EngineError::Cause::OutOfMemory;
-    default:
-      return EngineError::Cause::Unknown;
+  using Cause = EngineError::Cause;
+  static constexpr struct {
+    DWORD code;
+    Cause cause;
+  } kCauses[] = {
+      {ERROR_FILE_NOT_FOUND, Cause::NotFound},       {ERROR_PATH_NOT_FOUND, Cause::NotFound},
+      {ERROR_INVALID_NAME, Cause::NotFound},         {ERROR_BAD_NETPATH, Cause::NotFound},
+      {ERROR_INVALID_DRIVE, Cause::NotFound},        {ERROR_ACCESS_DENIED, Cause::AccessDenied},
+      {ERROR_WRITE_PROTECT, Cause::AccessDenied},    {ERROR_SHARING_VIOLATION, Cause::HeldByOther},
+      {ERROR_LOCK_VIOLATION, Cause::HeldByOther},    {ERROR_DISK_FULL, Cause::DiskFull},
+      {ERROR_HANDLE_DISK_FULL, Cause::DiskFull},     {ERROR_NOT_ENOUGH_MEMORY, Cause::OutOfMemory},
+      {ERROR_OUTOFMEMORY, Cause::OutOfMemory},
+  };
+  for (const auto& known : kCauses) {
+    if (known.code == error) return known.cause;
   }
+  return Cause::Unknown;
 }
 
 // The error with the cause of the system's error `code`.
