@@ -85,6 +85,7 @@ openbox --sm-disable >"$outdir/smoke-wine-openbox.log" 2>&1 &
 wm_pid=$!
 i=0
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  kill -0 "$wm_pid" 2>/dev/null || fail "openbox exited: $(cat "$outdir/smoke-wine-openbox.log")"
   i=$((i + 1))
   [ "$i" -lt 100 ] || fail "openbox did not start"
   sleep 0.1
@@ -125,20 +126,39 @@ while [ -z "$window" ]; do
   window=$(xdotool search --onlyvisible --name '^『Tarvex』V2\.0$' 2>/dev/null | head -n 1) || true
 done
 say "ok: window up after about $((i / 2)) s"
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-sleep 2  # the first paint
-# Where the client area lies on the screen (xwininfo's absolute corner; under
-# a reparenting window manager xdotool's position is off by the frame).
-info=$(xwininfo -id "$window")
-X=$(printf '%s\n' "$info" | awk '/Absolute upper-left X/ { print $NF }')
-Y=$(printf '%s\n' "$info" | awk '/Absolute upper-left Y/ { print $NF }')
-WIDTH=$(printf '%s\n' "$info" | awk '/Width:/ { print $NF }')
-HEIGHT=$(printf '%s\n' "$info" | awk '/Height:/ { print $NF }')
+# Openbox has taken the window in once it has put WM_STATE on it; only then
+# is its place on the screen final and activating it of use.
+i=0
+until xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; do
+  i=$((i + 1))
+  [ "$i" -lt 300 ] || fail "openbox did not take the window in within 30 s"
+  sleep 0.1
+done
+timeout 20 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+
+# Takes a screenshot and checks the window on it. Where the client area lies
+# on the screen: xwininfo's absolute corner (under a reparenting window
+# manager xdotool's position is off by the frame).
+window_drawn() {
+  info=$(xwininfo -id "$window") || return 1
+  X=$(printf '%s\n' "$info" | awk '/Absolute upper-left X/ { print $NF }')
+  Y=$(printf '%s\n' "$info" | awk '/Absolute upper-left Y/ { print $NF }')
+  WIDTH=$(printf '%s\n' "$info" | awk '/Width:/ { print $NF }')
+  HEIGHT=$(printf '%s\n' "$info" | awk '/Height:/ { print $NF }')
+  import -window root "$outdir/tarvex-wine.png" 2>"$outdir/check-screenshot.err" &&
+    sh "$here/check-screenshot.sh" "$outdir/tarvex-wine.png" "$X" "$Y" "$outdir" 2>"$outdir/check-screenshot.err"
+}
+# The window is mapped before Qt's first paint has reached the screen, the
+# more so on a busy machine: look until it has, as long as it takes.
+i=0
+X=? Y=?
+until window_drawn >/dev/null; do
+  i=$((i + 1))
+  [ "$i" -lt 100 ] || fail "window not drawn within about a minute (at $X,$Y; $outdir/tarvex-wine.png): $(cat "$outdir/check-screenshot.err")"
+  sleep 0.2
+done
 [ "$WIDTH" = 654 ] && [ "$HEIGHT" = 430 ] || fail "client area is ${WIDTH}x${HEIGHT}, expected 654x430"
-import -window root "$outdir/tarvex-wine.png" || fail "screenshot failed"
-sh "$here/check-screenshot.sh" "$outdir/tarvex-wine.png" "$X" "$Y" "$outdir" ||
-  fail "screenshot check failed (window at $X,$Y; $outdir/tarvex-wine.png)"
-say "ok: window 654x430 at $X,$Y, picture and Chinese captions drawn ($outdir/tarvex-wine.png)"
+say "ok: window 654x430 at $X,$Y, picture and Chinese captions drawn on look $((i + 1)) ($outdir/tarvex-wine.png)"
 
 # Clicks the button whose centre is at X,Y in the client area, then answers
 # the dialog titled TITLE with NAME, pasted into its file-name field: keys
