@@ -107,7 +107,11 @@ int runCommandLine(const std::vector<std::string>& args) {
   }
   // A misspelt place is a usage mistake like a misspelt option: found
   // before any file is read, and the message says what was meant instead.
-  const NamedChoice named = chooseByName(SegmentAtlas::get(), parsed.options.places, parsed.options.carriers);
+  // The atlas is unpacked only for a run that names places or carriers.
+  const Options& o = parsed.options;
+  const NamedChoice named = o.places.empty() && o.carriers.empty()
+                                ? NamedChoice{}
+                                : chooseByName(SegmentAtlas::get(), o.places, o.carriers);
   if (!named.mistake.empty()) {
     sayError(named.mistake);
     return 2;

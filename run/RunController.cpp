@@ -48,7 +48,7 @@ bool RunController::start(ListSources sources, std::string outputPath) {
   auto* loader = new HandOverThread(
       [sources = std::move(sources), numbers = NumberList.get(), segments = SegmentList.get(),
        cancel = CancelToken(loadStopRequested_), env = startEnv_] {
-        reloadLists(sources, *numbers, *segments, cancel, env ? *env : FileEnv::standard());
+        reloadLists(sources, *numbers, *segments, cancel, *env);
       },
       this);
   connect(loader, &QThread::finished, this, &RunController::loadsFinished);
@@ -98,7 +98,7 @@ void RunController::startWorker() {
 
 void RunController::filterRun() {
   runFilter(*NumberList, *SegmentList, *ResultList, OutputPath, ProcessedCount, CancelToken(StopRequested),
-            {}, {}, startEnv_ ? *startEnv_ : FileEnv::standard());
+            {}, {}, *startEnv_);
 }
 
 void RunController::runFinished() {

@@ -63,7 +63,7 @@ class RunController : public QObject {
 
   // The file environment of the loads and the save from the next start on
   // (FileEnv::standard() when null); tests hold a load or fail a save there.
-  void setFileEnv(std::shared_ptr<FileEnv> env) { fileEnv_ = std::move(env); }
+  void setFileEnv(std::shared_ptr<FileEnv> env) { fileEnv_ = env ? std::move(env) : standardEnv(); }
 
   // Starts the loads of a start sequence and returns true; returns false,
   // doing nothing, while busy. Throws std::runtime_error, before anything is
@@ -124,9 +124,13 @@ class RunController : public QObject {
   sendmsgthread* WorkerThread = nullptr;
   // The thread reloading the lists for a start; nullptr otherwise.
   HandOverThread* loadThread_ = nullptr;
-  std::shared_ptr<FileEnv> fileEnv_;
+  // Never null: the standard environment stands in for none.
+  static std::shared_ptr<FileEnv> standardEnv() {
+    return std::shared_ptr<FileEnv>(std::shared_ptr<FileEnv>(), &FileEnv::standard());
+  }
+  std::shared_ptr<FileEnv> fileEnv_ = standardEnv();
   // The environment of the start in progress: its loads' and its save's.
-  std::shared_ptr<FileEnv> startEnv_;
+  std::shared_ptr<FileEnv> startEnv_ = standardEnv();
 };
 
 }  // namespace tarvex

@@ -107,8 +107,7 @@ class RunControllerTest : public QObject {
   void initTestCase() {
     // Without the Chinese collation a slow run may end before it can be
     // stopped. zh_CN.UTF-8 on POSIX systems, zh-CN on Windows.
-    QVERIFY2(QByteArray::fromStdString(tarvex::TextOrder::userDefault().name()).replace('-', '_').startsWith("zh_CN"),
-             "these tests need LC_ALL=zh_CN.UTF-8 (scripts/install-deps.sh generates it)");
+    QVERIFY2(slowrun::chineseCollation(), slowrun::kNeedsChineseCollation);
     QVERIFY(slowData.isValid());
     QVERIFY(slowrun::writeFiles(slowNumbers(), slowSegments()));
   }

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "engine/TextOrder.h"
 #include "tests/support/TestFiles.h"
 
 namespace slowrun {
@@ -60,5 +61,13 @@ inline bool writeFiles(const QString& numbersPath, const QString& segmentsPath) 
   for (int j = 0; j < kSegments; ++j) segments += segmentLine(j) + "\r\n";
   return writeBytes(numbersPath, numbers) && writeBytes(segmentsPath, segments);
 }
+
+// The run is slow enough to be stopped only under the Chinese collation:
+// zh_CN.UTF-8 on POSIX systems, zh-CN on Windows.
+inline bool chineseCollation() {
+  return QByteArray::fromStdString(tarvex::TextOrder::userDefault().name()).replace('-', '_').startsWith("zh_CN");
+}
+inline constexpr const char* kNeedsChineseCollation =
+    "these tests need LC_ALL=zh_CN.UTF-8 (scripts/install-deps.sh generates it)";
 
 }  // namespace slowrun

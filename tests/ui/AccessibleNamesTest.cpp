@@ -5,18 +5,10 @@
 #include <QAccessible>
 #include <QTest>
 
-#include "ui/PanelStatusBar.h"
+#include "tests/support/SpokenName.h"
 #include "tests/support/WindowFixture.h"
+#include "ui/PanelStatusBar.h"
 #include "ui/Unit1.h"
-
-namespace {
-
-QString spokenName(QWidget* widget) {
-  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-  return iface ? iface->text(QAccessible::Name) : QStringLiteral("<no interface>");
-}
-
-}  // namespace
 
 class AccessibleNamesTest : public QObject, private WindowFixture {
   Q_OBJECT

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "tests/support/SpokenName.h"
 #include "PlaceChooserDriver.h"
 #include "tests/support/WindowFixture.h"
 #include "engine/atlas/SegmentAtlas.h"
@@ -51,11 +52,6 @@ QString shownText(const QWidget* w) {
   if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
   if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
   return {};
-}
-
-QString spokenName(QWidget* widget) {
-  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-  return iface ? iface->text(QAccessible::Name) : QStringLiteral("<no interface>");
 }
 
 }  // namespace

@@ -38,8 +38,7 @@ class RunStopTest : public QObject, private WindowFixture {
   void initTestCase() {
     // Without the Chinese collation the run may end before its first tick.
     // zh_CN.UTF-8 on POSIX systems, zh-CN on Windows.
-    QVERIFY2(QByteArray::fromStdString(tarvex::TextOrder::userDefault().name()).replace('-', '_').startsWith("zh_CN"),
-             "these tests need LC_ALL=zh_CN.UTF-8 (scripts/install-deps.sh generates it)");
+    QVERIFY2(slowrun::chineseCollation(), slowrun::kNeedsChineseCollation);
     QVERIFY(data.isValid());
     QVERIFY(slowrun::writeFiles(numbersPath(), segmentsPath()));
   }
