@@ -56,6 +56,11 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare,
 void writeWholeFile(const std::string& path, const char* data, std::size_t size,
                     FileEnv& env = FileEnv::standard());
 
+// True when the file at `path` is bigger than this process could ever hold
+// in memory: the check a load makes before refusing with "Out of memory".
+// False when the file cannot be looked at (the load reports why).
+bool tooBigToLoad(const std::string& path);
+
 // True when a file that is not a directory exists at path; false for "".
 bool fileExists(const std::string& path);
 
