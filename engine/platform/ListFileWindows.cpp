@@ -5,19 +5,31 @@
 // open), writes a new file beside it, flushes it and puts it in the
 // target's place, so the target is never half-written. Paths are UTF-8
 // and become wide strings at the system call.
+//
+// A save over the file this process is reading (ListFileWriter given the
+// reader) cannot hold the target exclusively, and Windows lets no file be
+// replaced while a handle without FILE_SHARE_DELETE is open on it: the
+// reader must be closed before commit, or commit fails with the target
+// intact.
 
 #include "engine/ListFile.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <limits>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/EngineError.h"
+#include "engine/LineSplitter.h"
+#include "engine/ListFileReader.h"
+#include "engine/ListFileWriter.h"
+#include "engine/platform/MemoryCeiling.h"
 #include "engine/platform/WindowsText.h"
 
 namespace tarvex {
@@ -26,10 +38,16 @@ namespace {
 
 class Handle {
  public:
-  explicit Handle(HANDLE h) : h_(h) {}
+  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
   ~Handle() { close(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, INVALID_HANDLE_VALUE)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      close();
+      h_ = std::exchange(other.h_, INVALID_HANDLE_VALUE);
+    }
+    return *this;
+  }
   HANDLE get() const { return h_; }
   bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
   // Closes now so that a failing close can be reported.
@@ -89,29 +107,33 @@ std::wstring temporaryNameFor(const std::wstring& target) {
          std::to_wstring(counter.fetch_add(1)) + L".tmp";
 }
 
-// Removes the new file on every way out unless it took the target's place.
+// The new file beside the target, removed on every way out once created
+// unless it took the target's place. A file that had the name before is not
+// ours and stays.
 class TemporaryFile {
  public:
   explicit TemporaryFile(std::wstring path) : path_(std::move(path)) {}
   ~TemporaryFile() {
-    if (!placed_) ::DeleteFileW(path_.c_str());
+    if (created_) ::DeleteFileW(path_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   const std::wstring& path() const { return path_; }
-  void placed() { placed_ = true; }
+  void created() { created_ = true; }
+  void placed() { created_ = false; }
 
  private:
   std::wstring path_;
-  bool placed_ = false;
+  bool created_ = false;
 };
 
-}  // namespace
+// The most one ReadFile or WriteFile call is given.
+constexpr DWORD kMaxPiece = DWORD{1} << 30;
 
-PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken cancel,
-                         const std::function<void(std::string_view)>& beforeReading, FileEnv& env) {
+// Opens the list file at `path` for reading and holds it as a load does:
+// shared for reading only, a file on disk, nothing else.
+Handle openForReading(const std::string& path, CancelToken cancel, FileEnv& env) {
   env.beforeOpening(path, cancel);
-  constexpr DWORD kChunk = static_cast<DWORD>(kReadChunk);
   if (cancel.requested()) throw EngineError::cancelled();
   const std::wstring wide = windows::wideFromUtf8(path);
   if (isDirectory(wide)) {
@@ -123,9 +145,24 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
     throw EngineError::cannotOpen(path).because(EngineError::Cause::NotRegularFile);
   }
+  return file;
+}
+
+// The file's identity: its volume and its index there.
+bool identityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
+  return ::GetFileInformationByHandle(file, &info) != 0;
+}
+
+}  // namespace
+
+PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken cancel,
+                         const std::function<void(std::string_view)>& beforeReading, FileEnv& env) {
+  constexpr DWORD kChunk = static_cast<DWORD>(kReadChunk);
+  Handle file = openForReading(path, cancel, env);
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(file.get(), &size)) throw lastError([&] { return EngineError::cannotOpen(path); });
-  if (static_cast<std::uint64_t>(size.QuadPart) > std::numeric_limits<std::size_t>::max() / 2) {
+  const auto bytes = static_cast<std::uint64_t>(size.QuadPart);
+  if (bytes + spare > platform::memoryCeiling() || bytes > std::numeric_limits<std::size_t>::max() / 2) {
     throw EngineError::outOfMemory().because(EngineError::Cause::OutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
   }
   env.beforeReading(path);
@@ -144,7 +181,7 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
   }
 
   PaddedText text;
-  std::size_t capacity = static_cast<std::size_t>(size.QuadPart);
+  std::size_t capacity = static_cast<std::size_t>(bytes);
   if (capacity == 0) capacity = 64 * 1024;
   try {
     text.reserve(capacity, spare);
@@ -170,7 +207,112 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
   return text;
 }
 
-void writeWholeFile(const std::string& path, const char* data, std::size_t size, FileEnv& env) {
+bool tooBigToLoad(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (path.empty() ||
+      !::GetFileAttributesExW(windows::wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
+  const std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  return size + LineSplitter::kSpare > platform::memoryCeiling() ||
+         size > std::numeric_limits<std::size_t>::max() / 2;
+}
+
+// --- reading in pieces ---------------------------------------------------------
+
+struct ListFileReader::State {
+  Handle file;
+};
+
+ListFileReader::ListFileReader() = default;
+ListFileReader::~ListFileReader() = default;
+ListFileReader::ListFileReader(ListFileReader&&) noexcept = default;
+ListFileReader& ListFileReader::operator=(ListFileReader&&) noexcept = default;
+
+void ListFileReader::open(const std::string& path, CancelToken cancel, FileEnv& env) {
+  close();
+  auto state = std::make_unique<State>();
+  state->file = openForReading(path, cancel, env);
+  env.beforeReading(path);
+  state_ = std::move(state);
+  path_ = path;
+}
+
+void ListFileReader::close() {
+  state_.reset();
+  path_.clear();
+}
+
+std::uint64_t ListFileReader::size() const {
+  if (!state_) return 0;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(state_->file.get(), &size)) {
+    throw lastError([&] { return EngineError::cannotOpen(path_); });
+  }
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t ListFileReader::readAt(std::uint64_t offset, char* data, std::size_t size) const {
+  if (!state_) return 0;
+  // Each read names its own offset, so threads never share a file position.
+  std::size_t done = 0;
+  while (done < size) {
+    const std::uint64_t at = offset + done;
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(at);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, kMaxPiece));
+    DWORD got = 0;
+    if (!::ReadFile(state_->file.get(), data + done, want, &got, &place)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      throw because(EngineError::cannotOpen(path_), error);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool ListFileReader::isSameFile(const std::string& path) const {
+  if (!state_ || path.empty()) return false;
+  // No access asked and every sharing allowed: it opens whoever holds it.
+  const Handle other(::CreateFileW(windows::wideFromUtf8(path).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION mine{};
+  BY_HANDLE_FILE_INFORMATION theirs{};
+  return other.valid() && identityOf(state_->file.get(), mine) && identityOf(other.get(), theirs) &&
+         mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+         mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
+}
+
+// --- writing in pieces ---------------------------------------------------------
+
+struct ListFileWriter::State {
+  std::string path;
+  std::wstring target;
+  FileEnv* env = nullptr;
+  bool targetExists = false;
+  // Held exclusively from open to the replacement: nobody else may have the
+  // target open, and nobody can open it while the new content is written.
+  // Not held over the file this process reads: its reader holds it.
+  Handle held;
+  // Declared before `out`, so the new file is closed before it is removed.
+  TemporaryFile temporary;
+  Handle out;
+
+  explicit State(std::wstring temporaryName) : temporary(std::move(temporaryName)) {}
+};
+
+ListFileWriter::ListFileWriter() = default;
+ListFileWriter::~ListFileWriter() = default;
+ListFileWriter::ListFileWriter(ListFileWriter&&) noexcept = default;
+ListFileWriter& ListFileWriter::operator=(ListFileWriter&&) noexcept = default;
+
+void ListFileWriter::open(const std::string& path, FileEnv& env, const ListFileReader* reading) {
+  state_.reset();
   const std::wstring target = windows::wideFromUtf8(path);
   if (target.empty()) {
     throw EngineError::cannotCreate(path).because(EngineError::Cause::NotFound,
@@ -179,47 +321,80 @@ void writeWholeFile(const std::string& path, const char* data, std::size_t size,
   if (isDirectory(target)) {
     throw EngineError::cannotCreate(path).because(EngineError::Cause::NotRegularFile);
   }
-  // Held exclusively from here to the replacement: nobody else may have the
-  // target open, and nobody can open it while the new content is written.
-  Handle held(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-  const bool targetExists = held.valid();
-  if (!targetExists && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
-    throw lastError([&] { return EngineError::cannotCreate(path); });
+  auto state = std::make_unique<State>(temporaryNameFor(target));
+  state->path = path;
+  state->target = target;
+  state->env = &env;
+  if (reading != nullptr && reading->isSameFile(path)) {
+    // The reader shares the file for reading only, so no write access can
+    // be asked to prove the user may change it; a read-only file is the
+    // refusal that would give.
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      throw EngineError::cannotCreate(path).because(EngineError::Cause::AccessDenied,
+                                                    ERROR_ACCESS_DENIED);
+    }
+    state->targetExists = true;
+  } else {
+    state->held = Handle(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    state->targetExists = state->held.valid();
+    if (!state->targetExists && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+      throw lastError([&] { return EngineError::cannotCreate(path); });
+    }
   }
+  state->out = Handle(::CreateFileW(state->temporary.path().c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!state->out.valid()) throw lastError([&] { return EngineError::cannotCreate(path); });
+  state->temporary.created();
+  state_ = std::move(state);
+}
 
-  TemporaryFile temporary(temporaryNameFor(target));
-  {
-    Handle out(::CreateFileW(temporary.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out.valid()) throw lastError([&] { return EngineError::cannotCreate(path); });
+void ListFileWriter::write(const char* data, std::size_t size) {
+  if (!state_) throw EngineError::streamWrite();
+  try {
     std::size_t done = 0;
     while (done < size) {
-      const std::size_t rest = size - done;
-      const DWORD want = rest < (DWORD{1} << 30) ? static_cast<DWORD>(rest) : (DWORD{1} << 30);
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, kMaxPiece));
       DWORD written = 0;
-      if (!::WriteFile(out.get(), data + done, want, &written, nullptr)) {
+      if (!::WriteFile(state_->out.get(), data + done, want, &written, nullptr)) {
         throw lastError([&] { return EngineError::streamWrite(); });
       }
       if (written == 0) throw EngineError::streamWrite();
       done += written;
     }
-    if (!::FlushFileBuffers(out.get())) throw lastError([&] { return EngineError::streamWrite(); });
-    if (!out.close()) throw lastError([&] { return EngineError::streamWrite(); });
+  } catch (...) {
+    state_.reset();
+    throw;
   }
+}
 
-  held.close();
-  env.beforeReplacing(path);
+void ListFileWriter::commit() {
+  if (!state_) throw EngineError::streamWrite();
+  // Whatever happens, the writer is done and its new file gone unless placed.
+  const std::unique_ptr<State> state = std::move(state_);
+  if (!::FlushFileBuffers(state->out.get())) throw lastError([&] { return EngineError::streamWrite(); });
+  if (!state->out.close()) throw lastError([&] { return EngineError::streamWrite(); });
+  state->held.close();
+  state->env->beforeReplacing(state->path);
   // ReplaceFileW keeps the target's attributes and security; a new target
   // is simply moved into place. Failing here (the folder went away, someone
   // opened the target meanwhile) comes after the first byte was written.
+  const wchar_t* target = state->target.c_str();
+  const wchar_t* temporary = state->temporary.path().c_str();
   const bool replaced =
-      targetExists
-          ? ::ReplaceFileW(target.c_str(), temporary.path().c_str(), nullptr,
-                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-          : ::MoveFileExW(temporary.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+      state->targetExists
+          ? ::ReplaceFileW(target, temporary, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+          : ::MoveFileExW(temporary, target, MOVEFILE_WRITE_THROUGH) != 0;
   if (!replaced) throw lastError([&] { return EngineError::streamWrite(); });
-  temporary.placed();
+  state->temporary.placed();
+}
+
+void writeWholeFile(const std::string& path, const char* data, std::size_t size, FileEnv& env) {
+  ListFileWriter writer;
+  writer.open(path, env);
+  writer.write(data, size);
+  writer.commit();
 }
 
 bool fileExists(const std::string& path) {
