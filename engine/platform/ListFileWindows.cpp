@@ -377,6 +377,17 @@ void ListFileWriter::commit() {
   if (!state->out.close()) throw lastError([&] { return EngineError::streamWrite(); });
   state->held.close();
   state->env->beforeReplacing(state->path);
+  if (state->targetExists) {
+    // No file is replaced while a handle that does not share its deletion
+    // is open on it (this process's own reader is one). Asked first, so a
+    // refused replacement leaves nothing of its own attempt behind.
+    const Handle deletable(::CreateFileW(state->target.c_str(), DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!deletable.valid() && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+      throw because(EngineError::streamWrite(), ERROR_SHARING_VIOLATION);
+    }
+  }
   // ReplaceFileW keeps the target's attributes and security; a new target
   // is simply moved into place. Failing here (the folder went away, someone
   // opened the target meanwhile) comes after the first byte was written.

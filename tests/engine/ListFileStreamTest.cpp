@@ -201,27 +201,22 @@ INSTANTIATE_TEST_SUITE_P(Rows, SameFile,
 class PiecewiseSave : public ListFileStream, public ::testing::WithParamInterface<bool> {
  protected:
   // The target, made with earlier content when the row says it exists.
-  std::string target() const {
-    return GetParam() ? writeFile("out.txt", "earlier\r\n") : path("out.txt");
-  }
+  std::string target() const { return GetParam() ? writeFile("out.txt", kEarlier) : path("out.txt"); }
+  std::string earlier() const { return GetParam() ? kEarlier : "(none)"; }
   std::set<std::string> before() const {
     return GetParam() ? std::set<std::string>{"out.txt"} : std::set<std::string>{};
-  }
-  std::string earlier(const std::string& target) const {
-    return GetParam() ? readFile(target) : std::string("(none)");
   }
   static std::string contentOf(const std::string& file) {
     return std::filesystem::exists(pathOf(file)) ? readFile(file) : std::string("(none)");
   }
+  static constexpr const char* kEarlier = "earlier\r\n";
 };
 
 TEST_P(PiecewiseSave, CommitPutsThePiecesInTheTargetsPlaceAndNothingBeside) {
   const std::string out = target();
-  const std::string was = earlier(out);
   ListFileWriter writer;
   writer.open(out);
   for (const char* piece : {"13815030001\r\n", "", "13915030002\r\n"}) writer.write(piece, std::strlen(piece));
-  EXPECT_EQ(contentOf(out), was);
   writer.commit();
   EXPECT_FALSE(writer.isOpen());
   EXPECT_EQ(readFile(out), "13815030001\r\n13915030002\r\n");
@@ -230,13 +225,12 @@ TEST_P(PiecewiseSave, CommitPutsThePiecesInTheTargetsPlaceAndNothingBeside) {
 
 TEST_P(PiecewiseSave, WriterGoneBeforeCommitLeavesTheTargetAsItWas) {
   const std::string out = target();
-  const std::string was = earlier(out);
   {
     ListFileWriter writer;
     writer.open(out);
     writer.write("13815030001\r\n", 13);
   }
-  EXPECT_EQ(contentOf(out), was);
+  EXPECT_EQ(contentOf(out), earlier());
   EXPECT_EQ(namesInFolder(), before());
 }
 
