@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -18,6 +19,7 @@
 #include "engine/ListFile.h"
 #include "engine/ListFileReader.h"
 #include "engine/ListFileWriter.h"
+#include "engine/platform/MemoryCeiling.h"
 #include "tests/support/HeldLock.h"
 #include "tests/support/TempFolder.h"
 
@@ -195,6 +197,27 @@ INSTANTIATE_TEST_SUITE_P(Rows, SameFile,
                                            SameFileRow{"ACopy", OtherName::Copy, false},
                                            SameFileRow{"Missing", OtherName::Missing, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file bigger than any memory this process could be given is streamed,
+// never loaded: the test says so, and a load refuses it before reading.
+TEST_F(ListFileStream, AFileBeyondTheMemoryCeilingIsTooBigToLoad) {
+  const std::string small = writeFile("small.txt", "13815030001\r\n");
+  EXPECT_FALSE(tooBigToLoad(small));
+  EXPECT_FALSE(tooBigToLoad(path("none.txt")));
+
+  // Sparse where the file system allows: a seek past the end, one byte.
+  const std::uint64_t ceiling = platform::memoryCeiling();
+  if (ceiling >= (std::uint64_t{1} << 42)) GTEST_SKIP() << "no memory ceiling a test file can pass";
+  const std::string big = path("big.txt");
+  {
+    std::ofstream out(pathOf(big), std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(ceiling));
+    out.put('\n');
+    if (!out) GTEST_SKIP() << "cannot make a file of " << ceiling + 1 << " bytes here";
+  }
+  EXPECT_TRUE(tooBigToLoad(big));
+  EXPECT_EQ(errorAndCauseOf([&] { readWholeFile(big, 0); }), "Out of memory [OutOfMemory]");
+}
 
 // --- writing ----------------------------------------------------------------
 
