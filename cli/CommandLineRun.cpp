@@ -7,19 +7,20 @@
 #include <future>
 #include <new>
 #include <optional>
+#include <stdexcept>
 
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/PlaceChoice.h"
 #include "cli/ProgressBar.h"
 #include "cli/Console.h"
+#include "cli/CountsOfOutput.h"
 #include "engine/EngineError.h"
 #include "engine/FilterRun.h"
-#include "engine/KeptLines.h"
 #include "engine/LineList.h"
-#include "engine/SegmentCounts.h"
+#include "engine/NumbersStream.h"
 #include "engine/SegmentSet.h"
-#include "engine/atlas/PlaceCounts.h"
+#include "engine/StreamRun.h"
 #include "engine/atlas/SegmentAtlas.h"
 
 namespace tarvex::cli {
@@ -33,13 +34,21 @@ constexpr auto kProgressEvery = 250ms;
 void sayError(const std::string& text) { console::write(stderr, "tarvex-cli: " + text + "\n"); }
 
 int filter(const Options& o, const std::optional<AtlasChoice>& chosen) {
+  // The counts are read back from the output once it is written; refused
+  // before anything is read rather than after the output is.
+  if ((o.hasCountsFile || o.hasPlaceCountsFile) && !outputCanBeReadBack(o.outputPath)) {
+    throw std::runtime_error(std::string(o.hasCountsFile ? "--counts" : "--place-counts") +
+                             " needs --output to be a regular file: " + o.outputPath);
+  }
   ProgressBar progress(!o.quiet && console::isTerminal(stderr));
   // Ctrl+C is the one stop request of this process's one run.
   const CancelToken cancel(Interrupt::flag());
 
-  LineList numbers;
-  progress.status("loading " + o.numbersPath);
-  numbers.load(o.numbersPath, LineList::kMaxLines, cancel);
+  // The numbers are read as they are filtered, never held whole, so a file
+  // of any size runs in the same small memory.
+  NumbersStream numbers;
+  progress.status("opening " + o.numbersPath);
+  numbers.open(o.numbersPath, LineList::kMaxLines, cancel);
   SegmentSet segments(TextOrder::userDefault());
   if (o.hasSegmentFile) {
     progress.status("loading " + o.segmentFilePath);
@@ -53,35 +62,46 @@ int filter(const Options& o, const std::optional<AtlasChoice>& chosen) {
   // A Ctrl+C after the last chunk was read still came during the load.
   if (Interrupt::requested()) throw EngineError::cancelled();
 
-  KeptLines kept;
   std::atomic<std::int32_t> processed{0};
-  progress.start(numbers.count());
+  std::atomic<std::uint64_t> bytesRead{0};
+  progress.start(numbers.file().size());
   auto run = std::async(std::launch::async, [&] {
-    runFilter(numbers, segments, kept, o.outputPath, processed, cancel, {}, FilterMode{o.exclude, o.unique});
+    return streamFilter(numbers, segments, o.outputPath, processed, cancel, {}, FilterMode{o.exclude, o.unique},
+                        FileEnv::standard(), &bytesRead);
   });
   while (run.wait_for(kProgressEvery) != std::future_status::ready) {
-    progress.show(processed.load(std::memory_order_relaxed));
+    progress.show(bytesRead.load(std::memory_order_relaxed), processed.load(std::memory_order_relaxed));
   }
   const bool interrupted = Interrupt::requested();
+  StreamTotals totals;
   try {
-    run.get();
+    totals = run.get();
   } catch (...) {
-    progress.finish(processed.load());
+    progress.finish(bytesRead.load(), processed.load());
     throw;
   }
-  progress.finish(processed.load());
-  if (o.hasCountsFile) saveSegmentCounts(segments, kept, o.countsPath);
-  if (o.hasPlaceCountsFile) savePlaceCounts(SegmentAtlas::get(), kept, o.placeCountsPath);
+  progress.finish(bytesRead.load(), totals.lines);
+  numbers.close();
+  if (o.hasCountsFile || o.hasPlaceCountsFile) {
+    CountFiles files;
+    if (o.hasCountsFile) {
+      files.segments = &segments;
+      files.countsPath = o.countsPath;
+    }
+    if (o.hasPlaceCountsFile) {
+      files.atlas = &SegmentAtlas::get();
+      files.placeCountsPath = o.placeCountsPath;
+    }
+    saveCountsOfOutput(o.outputPath, files);
+  }
 
   if (interrupted) {
-    sayError("interrupted after " + std::to_string(processed.load()) + " of " +
-             std::to_string(numbers.count()) + " numbers; the " + std::to_string(kept.count()) +
-             " kept so far are saved");
+    sayError("interrupted after " + std::to_string(totals.lines) + " numbers; the " +
+             std::to_string(totals.kept) + " kept so far are saved");
     return kInterruptedStatus;
   }
-  console::write(stdout, "numbers=" + std::to_string(numbers.count()) +
-                             " segments=" + std::to_string(segments.count()) +
-                             " kept=" + std::to_string(kept.count()) + "\n");
+  console::write(stdout, "numbers=" + std::to_string(totals.lines) + " segments=" +
+                             std::to_string(segments.count()) + " kept=" + std::to_string(totals.kept) + "\n");
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/ProgressBar.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/Console.h"
@@ -18,6 +19,20 @@ std::string rateText(double perSecond) {
   return text;
 }
 
+std::string sizeText(std::uint64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + " B";
+  const char* units[] = {"KiB", "MiB", "GiB", "TiB"};
+  double value = static_cast<double>(bytes) / 1024;
+  int unit = 0;
+  while (value >= 1024 && unit < 3) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  return text;
+}
+
 }  // namespace
 
 ProgressBar::~ProgressBar() {
@@ -26,15 +41,17 @@ ProgressBar::~ProgressBar() {
 
 void ProgressBar::status(const std::string& text) { draw(text); }
 
-void ProgressBar::start(std::int32_t total) {
-  total_ = total;
+void ProgressBar::start(std::uint64_t totalBytes) {
+  totalBytes_ = totalBytes;
   started_ = std::chrono::steady_clock::now();
-  show(0);
+  show(0, 0);
 }
 
-void ProgressBar::show(std::int32_t processed) {
+void ProgressBar::show(std::uint64_t bytesRead, std::int64_t numbers) {
   if (!enabled_) return;
-  const double fraction = total_ > 0 ? static_cast<double>(processed) / total_ : 1.0;
+  // Another program may grow the file while it is read.
+  const double fraction =
+      totalBytes_ > 0 ? std::min(1.0, static_cast<double>(bytesRead) / static_cast<double>(totalBytes_)) : 1.0;
   const int filled = static_cast<int>(fraction * kBarWidth);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
@@ -42,17 +59,17 @@ void ProgressBar::show(std::int32_t processed) {
   line.append(static_cast<std::size_t>(filled), '#');
   line.append(static_cast<std::size_t>(kBarWidth - filled), '-');
   line += "] ";
-  char numbers[64];
-  std::snprintf(numbers, sizeof numbers, "%3d%%  %d/%d numbers  ", static_cast<int>(fraction * 100),
-                processed, total_);
-  line += numbers;
-  line += seconds > 0 ? rateText(processed / seconds) : "";
+  char percent[8];
+  std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
+  line += percent;
+  line += "  " + sizeText(bytesRead) + " of " + sizeText(totalBytes_) + "  " + std::to_string(numbers) + " numbers  ";
+  line += seconds > 0 ? rateText(static_cast<double>(numbers) / seconds) : "";
   draw(line);
 }
 
-void ProgressBar::finish(std::int32_t processed) {
+void ProgressBar::finish(std::uint64_t bytesRead, std::int64_t numbers) {
   if (!enabled_) return;
-  show(processed);
+  show(bytesRead, numbers);
   console::write(stderr, "\n");
   drawnWidth_ = 0;
 }

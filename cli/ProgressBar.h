@@ -1,8 +1,10 @@
 #pragma once
 // ProgressBar: the run's progress on one terminal line of standard error: a
-// bar, the processed count of the total and the rate, redrawn in place.
-// Draws nothing when switched off (quiet, or standard error is not a
-// terminal). Used from one thread.
+// bar of the bytes read against the numbers file's size, the numbers
+// examined so far and how many a second, redrawn in place. A streamed run
+// learns how many numbers the file holds only at its end, so the bar
+// follows the bytes. Draws nothing when switched off (quiet, or standard
+// error is not a terminal). Used from one thread.
 
 #include <chrono>
 #include <cstdint>
@@ -20,17 +22,17 @@ class ProgressBar {
 
   // One line saying what is happening before the count starts (a load).
   void status(const std::string& text);
-  // Starts counting towards `total` from now.
-  void start(std::int32_t total);
-  void show(std::int32_t processed);
+  // Starts counting towards a file of `totalBytes` from now.
+  void start(std::uint64_t totalBytes);
+  void show(std::uint64_t bytesRead, std::int64_t numbers);
   // The last state, and the line is left for the next output.
-  void finish(std::int32_t processed);
+  void finish(std::uint64_t bytesRead, std::int64_t numbers);
 
  private:
   void draw(const std::string& line);
 
   bool enabled_;
-  std::int32_t total_ = 0;
+  std::uint64_t totalBytes_ = 0;
   std::chrono::steady_clock::time_point started_;
   std::size_t drawnWidth_ = 0;
 };

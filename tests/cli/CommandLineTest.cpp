@@ -1,6 +1,7 @@
 // The command line's contract, one row per case: exit status, standard
 // output and error, and the files afterwards. --segment lines, the counts
-// file, usage mistakes, engine errors with their cause, Chinese file names;
+// file, usage mistakes, engine errors with their cause, Chinese file names,
+// an output over the numbers file or on a device;
 // segments chosen by place and carrier, --exclude, --unique, the place
 // counts file and the list of places.
 
@@ -121,6 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--segment", "1371503",
                 "--quiet"},
                0, "numbers=4 segments=1 kept=0\n", "", {{"out.txt", ""}}},
+        // The numbers file is streamed and still held while the output
+        // replaces it; the counts are read back from the new content.
+        CliRow{"OutputOverTheNumbersFile",
+               {{"numbers.txt", kNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@numbers.txt", "--counts", "@counts.txt",
+                "--segment", "1381503"},
+               0, "numbers=4 segments=1 kept=2\n", "",
+               {{"numbers.txt", "13815030001\r\n13815030001\r\n"}, {"counts.txt", "1381503\t2\r\n"}}},
         CliRow{"EmptyNumbersFile",
                {{"numbers.txt", ""}},
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--segment", "1381503"},
@@ -338,6 +347,29 @@ INSTANTIATE_TEST_SUITE_P(
         CliRow{"HelpWinsOverMistakes", {}, {"--segment", "1", "--help"}, 0, "用法 / Usage:...", "", {}},
         CliRow{"Version", {}, {"--version"}, 0, "tarvex-cli 2.0\nsegment data: libphonenumber 8.12.57\n", "", {}}),
     [](const ::testing::TestParamInfo<CliRow>& info) { return std::string(info.param.name); });
+
+// An output that is a device is written straight to it; the counts, which
+// are read back from the output, then cannot be had, and that is said
+// before anything is read or written.
+class OutputDevice : public CliFixture {};
+
+TEST_F(OutputDevice, WrittenStraightToAndCountsRefusedBeforeAnything) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX device files";
+#else
+  writeFile("numbers.txt", kNumbers);
+  const ChildOutcome plain = cli({"--numbers", "@numbers.txt", "--output", "/dev/null", "--segment", "1381503"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, "numbers=4 segments=1 kept=2\n");
+
+  const ChildOutcome counted = cli({"--numbers", "@numbers.txt", "--output", "/dev/null", "--segment", "1381503",
+                                    "--place-counts", "@places.txt"});
+  EXPECT_EQ(counted.status, 1);
+  EXPECT_EQ(counted.out, "");
+  EXPECT_EQ(counted.err, "tarvex-cli: --place-counts needs --output to be a regular file: /dev/null\n");
+  EXPECT_FALSE(exists("places.txt"));
+#endif
+}
 
 std::vector<std::vector<std::string>> tabSeparated(const std::string& text, const std::string& lineEnd) {
   std::vector<std::vector<std::string>> rows;

@@ -1,7 +1,7 @@
 // Ctrl+C and the terminal, through a child process on a pseudo-terminal that
 // receives SIGINT as a terminal sends it: during the filter the numbers kept
-// so far are saved and the status is 130; during the load nothing is
-// written; a second Ctrl+C ends the program at once and the output is never
+// so far are saved and the status is 130; while the segment file loads
+// nothing is written; a second Ctrl+C ends the program at once and the output is never
 // half-written. The progress bar shows on a terminal only, and not with
 // --quiet. POSIX only: Windows has no SIGINT to send to another process.
 
@@ -86,7 +86,7 @@ TEST_F(OnATerminal, CtrlCDuringTheFilterSavesTheNumbersKeptSoFar) {
   constexpr int kNumbers = 400'000;
   makeSlowLists(kNumbers);
   writeFile("out.txt", "earlier\r\n");
-  const std::regex report(R"(interrupted after (\d+) of (\d+) numbers; the (\d+) kept so far are saved)");
+  const std::regex report(R"(interrupted after (\d+) numbers; the (\d+) kept so far are saved)");
   // A machine fast enough to finish first gets another try.
   for (int attempt = 0; attempt < 3; ++attempt) {
     TerminalChild child(program(), runArgs(), utf8Of(folder_), slowLocale());
@@ -98,10 +98,10 @@ TEST_F(OnATerminal, CtrlCDuringTheFilterSavesTheNumbersKeptSoFar) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(outcome.err, m, report)) << outcome.err;
     const std::int64_t processed = std::stoll(m[1]);
-    EXPECT_EQ(std::stoll(m[2]), kNumbers);
+    EXPECT_LE(processed, kNumbers);
     const std::string expected = keptAmongFirst(processed);
     EXPECT_TRUE(readFile(path("out.txt")) == expected) << "after " << processed << " numbers";
-    EXPECT_EQ(std::to_string(std::count(expected.begin(), expected.end(), '\n')), m[3].str());
+    EXPECT_EQ(std::to_string(std::count(expected.begin(), expected.end(), '\n')), m[2].str());
     EXPECT_TRUE(exists("counts.txt"));
     if (processed < kNumbers) return;
   }
@@ -112,24 +112,29 @@ TEST_F(OnATerminal, CtrlCDuringTheFilterSavesTheNumbersKeptSoFar) {
 TEST_F(OnATerminal, CtrlCDuringTheLoadWritesNothing) {
   TARVEX_SKIP_WITHOUT_SIGNALS();
 #ifndef _WIN32
-  // Big enough that reading it takes a while; its content does not matter.
+  // The numbers are streamed, not loaded: the segment file is what loads,
+  // big enough that reading it takes a while; its content does not matter.
   const std::string line = "13815030001\r\n";
   std::string chunk;
   while (chunk.size() < (std::size_t{1} << 20)) chunk += line;
   {
-    std::ofstream out(pathOf(path("numbers.txt")), std::ios::binary);
+    std::ofstream out(pathOf(path("segments.txt")), std::ios::binary);
     for (int i = 0; i < 300; ++i) out << chunk;
   }
+  writeFile("numbers.txt", "13815030001\r\n13700000000\r\n");
   writeFile("out.txt", "earlier\r\n");
   for (int attempt = 0; attempt < 3; ++attempt) {
-    TerminalChild child(program(), {"--numbers", path("numbers.txt"), "--output", path("out.txt"), "--segment", "1381503"},
+    TerminalChild child(program(), {"--numbers", path("numbers.txt"), "--output", path("out.txt"), "--segments",
+                                    path("segments.txt")},
                         utf8Of(folder_));
     ASSERT_TRUE(child.waitFor("loading", 60s));
     child.interrupt();
     const ChildOutcome outcome = child.finish();
+    // The load won the race: the run ended, or was stopped, before the
+    // Ctrl+C arrived.
+    if (outcome.status == 0 || outcome.err.find("interrupted after") != std::string::npos) continue;
     EXPECT_EQ(outcome.status, 130) << outcome.err;
     EXPECT_EQ(outcome.out, "");
-    if (outcome.err.find("interrupted after") != std::string::npos) continue;  // the load won the race
     EXPECT_NE(outcome.err.find("tarvex-cli: interrupted while loading; nothing written"), std::string::npos)
         << outcome.err;
     EXPECT_EQ(readFile(path("out.txt")), "earlier\r\n");
@@ -171,7 +176,8 @@ TEST_F(OnATerminal, ProgressUnlessQuietAndErrorsOnALineOfTheirOwn) {
     TerminalChild child(program(), args, utf8Of(folder_));
     const ChildOutcome outcome = child.finish();
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_NE(outcome.err.find("100%  2/2 numbers"), std::string::npos) << outcome.err;
+    // The bytes read of the file's size, and the numbers examined.
+    EXPECT_NE(outcome.err.find("100%  26 B of 26 B  2 numbers"), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.out, "numbers=2 segments=1 kept=1\n");
   }
   {

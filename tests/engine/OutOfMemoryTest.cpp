@@ -18,17 +18,7 @@
 #include "tests/support/TempFolder.h"
 #include "engine/FilterRun.h"
 #include "tests/support/ForkedChild.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TARVEX_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TARVEX_UNDER_SANITIZER 1
-#endif
-#endif
-#ifndef TARVEX_UNDER_SANITIZER
-#define TARVEX_UNDER_SANITIZER 0
-#endif
+#include "tests/support/UnderSanitizer.h"
 
 namespace tarvex::test {
 namespace {

@@ -1,0 +1,80 @@
+// The counts files of a streamed run, counted from its output in pieces,
+// are the bytes the engine's one-shot counting gives for the same kept
+// numbers: sums across pieces, the place counts' order among equal counts
+// (the atlas's, 未知 last) when the ties come from different pieces, an
+// entry longer than a piece, and an empty output.
+
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "cli/CountsOfOutput.h"
+#include "engine/KeptLines.h"
+#include "engine/SegmentCounts.h"
+#include "engine/atlas/PlaceCounts.h"
+#include "tests/support/TempFolder.h"
+
+namespace tarvex::test {
+namespace {
+
+struct OutputRow {
+  const char* name;
+  std::function<std::string()> output;  // entries, each followed by CR LF
+};
+
+void PrintTo(const OutputRow& row, std::ostream* os) { *os << row.name; }
+
+// Numbers from a few hundred segments of the atlas's range and outside it,
+// so that many (place, carrier) counts tie, in about 20 MiB: several pieces.
+std::string manyNumbers() {
+  std::mt19937 random(5);
+  std::string text;
+  while (text.size() < (std::size_t{20} << 20)) {
+    const int segment = random() % 8 == 0 ? 1200000 + static_cast<int>(random() % 300)
+                                           : 1300000 + static_cast<int>(random() % 300) * 2333;
+    text += std::to_string(segment) + std::to_string(1000 + random() % 9000) + "\r\n";
+  }
+  return text;
+}
+
+class CountsOfOutput : public TempFolder, public ::testing::WithParamInterface<OutputRow> {};
+
+TEST_P(CountsOfOutput, AreTheEngineCountsOfTheSameKeptNumbers) {
+  const std::string output = GetParam().output();
+  writeFile("out.txt", output);
+  KeptLines kept;
+  for (std::size_t start = 0; start < output.size();) {
+    const std::size_t end = output.find("\r\n", start);
+    kept.append(std::string_view(output).substr(start, end - start));
+    start = end + 2;
+  }
+  SegmentSet segments{TextOrder(std::locale::classic())};
+  segments.addLines({"1381500", "1300000", "1302333", "1200007", "1385100", "1999999"});
+  const SegmentAtlas& atlas = SegmentAtlas::get();
+
+  cli::CountFiles files;
+  files.segments = &segments;
+  files.countsPath = path("counts.txt");
+  files.atlas = &atlas;
+  files.placeCountsPath = path("places.txt");
+  cli::saveCountsOfOutput(path("out.txt"), files);
+
+  EXPECT_EQ(readFile(path("counts.txt")), segmentCountsText(segments, countKeptBySegment(segments, kept)));
+  EXPECT_EQ(readFile(path("places.txt")), placeCountsText(atlas, countKeptByPlace(atlas, kept)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CountsOfOutput,
+    ::testing::Values(
+        OutputRow{"NothingKept", [] { return std::string(); }},
+        OutputRow{"ManyNumbersOverSeveralPieces", manyNumbers},
+        OutputRow{"AnEntryLongerThanAPiece",
+                  [] {
+                    return "13815000001\r\n1381500" + std::string((std::size_t{9} << 20) + 5, '7') +
+                           "\r\n\r\n13000000001\r\n";
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarvex::test
