@@ -14,7 +14,7 @@
 #include "cli/PlaceChoice.h"
 #include "cli/ProgressBar.h"
 #include "cli/Console.h"
-#include "cli/CountsOfOutput.h"
+#include "cli/KeptCounts.h"
 #include "engine/EngineError.h"
 #include "engine/FilterRun.h"
 #include "engine/LineList.h"
@@ -34,12 +34,6 @@ constexpr auto kProgressEvery = 250ms;
 void sayError(const std::string& text) { console::write(stderr, "tarvex-cli: " + text + "\n"); }
 
 int filter(const Options& o, const std::optional<AtlasChoice>& chosen) {
-  // The counts are read back from the output once it is written; refused
-  // before anything is read rather than after the output is.
-  if ((o.hasCountsFile || o.hasPlaceCountsFile) && !outputCanBeReadBack(o.outputPath)) {
-    throw std::runtime_error(std::string(o.hasCountsFile ? "--counts" : "--place-counts") +
-                             " needs --output to be a regular file: " + o.outputPath);
-  }
   ProgressBar progress(!o.quiet && console::isTerminal(stderr));
   // Ctrl+C is the one stop request of this process's one run.
   const CancelToken cancel(Interrupt::flag());
@@ -62,11 +56,25 @@ int filter(const Options& o, const std::optional<AtlasChoice>& chosen) {
   // A Ctrl+C after the last chunk was read still came during the load.
   if (Interrupt::requested()) throw EngineError::cancelled();
 
+  CountFiles files;
+  if (o.hasCountsFile) {
+    files.segments = &segments;
+    files.countsPath = o.countsPath;
+  }
+  if (o.hasPlaceCountsFile) {
+    files.atlas = &SegmentAtlas::get();
+    files.placeCountsPath = o.placeCountsPath;
+  }
+  KeptCounts counts(files);
+  StreamSplit split;
+  // Counted as they are written: the run never holds them all.
+  if (o.hasCountsFile || o.hasPlaceCountsFile) split.keptWritten = [&](const KeptLines& kept) { counts.add(kept); };
+
   std::atomic<std::int32_t> processed{0};
   std::atomic<std::uint64_t> bytesRead{0};
   progress.start(numbers.file().size());
   auto run = std::async(std::launch::async, [&] {
-    return streamFilter(numbers, segments, o.outputPath, processed, cancel, {}, FilterMode{o.exclude, o.unique},
+    return streamFilter(numbers, segments, o.outputPath, processed, cancel, split, FilterMode{o.exclude, o.unique},
                         FileEnv::standard(), &bytesRead);
   });
   while (run.wait_for(kProgressEvery) != std::future_status::ready) {
@@ -82,18 +90,7 @@ int filter(const Options& o, const std::optional<AtlasChoice>& chosen) {
   }
   progress.finish(bytesRead.load(), totals.lines);
   numbers.close();
-  if (o.hasCountsFile || o.hasPlaceCountsFile) {
-    CountFiles files;
-    if (o.hasCountsFile) {
-      files.segments = &segments;
-      files.countsPath = o.countsPath;
-    }
-    if (o.hasPlaceCountsFile) {
-      files.atlas = &SegmentAtlas::get();
-      files.placeCountsPath = o.placeCountsPath;
-    }
-    saveCountsOfOutput(o.outputPath, files);
-  }
+  if (o.hasCountsFile || o.hasPlaceCountsFile) counts.save();
 
   if (interrupted) {
     sayError("interrupted after " + std::to_string(totals.lines) + " numbers; the " +

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -149,9 +150,10 @@ class StreamPieces {
     KeptLines* out = nullptr;
   };
 
-  StreamPieces(std::size_t slots, ListFileWriter& writer, DistinctLines* distinct, std::int64_t maxLines,
+  StreamPieces(std::size_t slots, ListFileWriter& writer, DistinctLines* distinct,
+               const std::function<void(const KeptLines&)>& written, std::int64_t maxLines,
                const std::string& path, std::atomic<std::int32_t>& processedCount)
-      : slots_(slots), writer_(writer), distinct_(distinct), maxLines_(maxLines), path_(path),
+      : slots_(slots), writer_(writer), distinct_(distinct), written_(written), maxLines_(maxLines), path_(path),
         processedCount_(processedCount) {
     for (Slot& slot : slots_) slot.out = std::make_unique<KeptLines>();
   }
@@ -254,20 +256,21 @@ class StreamPieces {
   }
 
   void write(const KeptLines& out) {
+    const KeptLines* kept = &out;
     if (distinct_ != nullptr) {
       news_.clear();
       distinct_->keepNew(out, news_);
-      writer_.write(news_.bytes().data(), news_.bytes().size());
-      kept_ += news_.count();
-    } else {
-      writer_.write(out.bytes().data(), out.bytes().size());
-      kept_ += out.count();
+      kept = &news_;
     }
+    writer_.write(kept->bytes().data(), kept->bytes().size());
+    kept_ += kept->count();
+    if (written_) written_(*kept);
   }
 
   std::vector<Slot> slots_;
   ListFileWriter& writer_;
   DistinctLines* const distinct_;
+  const std::function<void(const KeptLines&)>& written_;
   const std::int64_t maxLines_;
   const std::string& path_;
   std::atomic<std::int32_t>& processedCount_;
@@ -287,7 +290,7 @@ class StreamPieces {
 
 }  // namespace
 
-StreamTotals streamFilter(const NumbersStream& numbers, const SegmentSet& segments,
+StreamTotals streamFilter(NumbersStream& numbers, const SegmentSet& segments,
                           const std::string& outputPath, std::atomic<std::int32_t>& processedCount,
                           CancelToken stopRequested, const StreamSplit& split, const FilterMode& mode,
                           FileEnv& env, std::atomic<std::uint64_t>* bytesDone) try {
@@ -295,6 +298,7 @@ StreamTotals streamFilter(const NumbersStream& numbers, const SegmentSet& segmen
   const std::size_t prefixLength = segments.prefixLength();
   ListFileWriter writer;
   writer.open(outputPath, env, &numbers.file());
+  const bool overItsInput = numbers.file().isSameFile(outputPath);
 
   const unsigned threads = std::max(1u, split.threads != 0 ? split.threads : std::thread::hardware_concurrency());
   // Kept numbers can be a little more than their piece (CR LF for LF): the
@@ -304,7 +308,8 @@ StreamTotals streamFilter(const NumbersStream& numbers, const SegmentSet& segmen
   DigitPrefixTable digits(segments, prefixLength);
   std::unique_ptr<DistinctLines> distinct;
   if (mode.unique) distinct = std::make_unique<DistinctLines>();
-  StreamPieces pieces(slots, writer, distinct.get(), numbers.maxLines(), numbers.path(), processedCount);
+  StreamPieces pieces(slots, writer, distinct.get(), split.keptWritten, numbers.maxLines(), numbers.path(),
+                      processedCount);
 
   std::mutex failureMutex;
   std::exception_ptr failure;
@@ -342,6 +347,7 @@ StreamTotals streamFilter(const NumbersStream& numbers, const SegmentSet& segmen
   };
   inParallel(threads, [&](std::size_t) { work(); });
   if (failure) std::rethrow_exception(failure);
+  if (overItsInput) numbers.close();
   writer.commit();
   StreamTotals totals;
   totals.lines = pieces.writtenLines();

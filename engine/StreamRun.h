@@ -21,6 +21,9 @@
 // read, the save's open errors before anything is read, "Too many lines" past
 // the stream's maxLines, "Cannot open file %s" for a failed read, "Stream
 // write error" and "Out of memory". On any error the output is untouched.
+// An output that is the numbers file itself is written as any other; the
+// stream is closed before the new content takes the file's place (Windows
+// replaces no file its own reader holds), so it cannot be streamed again.
 
 #include <atomic>
 #include <cstddef>
@@ -45,6 +48,10 @@ struct StreamSplit {
   // Called on a worker with a piece's number once it has claimed the piece,
   // before reading it: where a test stops a run or changes the file.
   std::function<void(std::int64_t piece)> pieceClaimed;
+  // Called with each stretch of kept numbers just written to the output, in
+  // file order, one call at a time: how a caller counts what the run kept
+  // without reading the output back. It may throw to fail the run.
+  std::function<void(const KeptLines& written)> keptWritten;
 };
 
 // What a streaming run did.
@@ -54,7 +61,7 @@ struct StreamTotals {
   bool stopped = false;    // ended by stopRequested before the file's end
 };
 
-StreamTotals streamFilter(const NumbersStream& numbers, const SegmentSet& segments,
+StreamTotals streamFilter(NumbersStream& numbers, const SegmentSet& segments,
                           const std::string& outputPath, std::atomic<std::int32_t>& processedCount,
                           CancelToken stopRequested, const StreamSplit& split = {},
                           const FilterMode& mode = {}, FileEnv& env = FileEnv::standard(),

@@ -348,12 +348,11 @@ INSTANTIATE_TEST_SUITE_P(
         CliRow{"Version", {}, {"--version"}, 0, "tarvex-cli 2.0\nsegment data: libphonenumber 8.12.57\n", "", {}}),
     [](const ::testing::TestParamInfo<CliRow>& info) { return std::string(info.param.name); });
 
-// An output that is a device is written straight to it; the counts, which
-// are read back from the output, then cannot be had, and that is said
-// before anything is read or written.
+// An output that is a device is written straight to it; the counts are
+// taken as the numbers are written, so they come out the same.
 class OutputDevice : public CliFixture {};
 
-TEST_F(OutputDevice, WrittenStraightToAndCountsRefusedBeforeAnything) {
+TEST_F(OutputDevice, WrittenStraightToWithTheSameCounts) {
 #ifdef _WIN32
   GTEST_SKIP() << "POSIX device files";
 #else
@@ -364,10 +363,12 @@ TEST_F(OutputDevice, WrittenStraightToAndCountsRefusedBeforeAnything) {
 
   const ChildOutcome counted = cli({"--numbers", "@numbers.txt", "--output", "/dev/null", "--segment", "1381503",
                                     "--place-counts", "@places.txt"});
-  EXPECT_EQ(counted.status, 1);
-  EXPECT_EQ(counted.out, "");
-  EXPECT_EQ(counted.err, "tarvex-cli: --place-counts needs --output to be a regular file: /dev/null\n");
-  EXPECT_FALSE(exists("places.txt"));
+  EXPECT_EQ(counted.status, 0) << counted.err;
+  const ChildOutcome toFile = cli({"--numbers", "@numbers.txt", "--output", "@out.txt", "--segment", "1381503",
+                                   "--place-counts", "@places-of-file.txt"});
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(readFile(path("places.txt")), readFile(path("places-of-file.txt")));
+  EXPECT_NE(readFile(path("places.txt")), "");
 #endif
 }
 

@@ -1,15 +1,16 @@
-// The counts files of a streamed run, counted from its output in pieces,
-// are the bytes the engine's one-shot counting gives for the same kept
-// numbers: sums across pieces, the place counts' order among equal counts
-// (the atlas's, 未知 last) when the ties come from different pieces, an
-// entry longer than a piece, and an empty output.
+// The counts files of a streamed run, counted stretch by stretch as the
+// kept numbers are written, are the bytes the engine's one-shot counting
+// gives for the same kept numbers: sums across stretches, the place counts'
+// order among equal counts (the atlas's, 未知 last) when the ties come from
+// different stretches, and nothing kept.
 
 #include <functional>
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
-#include "cli/CountsOfOutput.h"
+#include "cli/KeptCounts.h"
 #include "engine/KeptLines.h"
 #include "engine/SegmentCounts.h"
 #include "engine/atlas/PlaceCounts.h"
@@ -38,15 +39,18 @@ std::string manyNumbers() {
   return text;
 }
 
-class CountsOfOutput : public TempFolder, public ::testing::WithParamInterface<OutputRow> {};
+class KeptCountsTable : public TempFolder, public ::testing::WithParamInterface<OutputRow> {};
 
-TEST_P(CountsOfOutput, AreTheEngineCountsOfTheSameKeptNumbers) {
+TEST_P(KeptCountsTable, AreTheEngineCountsOfTheSameKeptNumbers) {
   const std::string output = GetParam().output();
-  writeFile("out.txt", output);
+  // All at once, and in stretches of about 1 MiB as a run writes them.
   KeptLines kept;
+  std::vector<KeptLines> stretches(1);
   for (std::size_t start = 0; start < output.size();) {
     const std::size_t end = output.find("\r\n", start);
     kept.append(std::string_view(output).substr(start, end - start));
+    if (stretches.back().bytes().size() > (std::size_t{1} << 20)) stretches.emplace_back();
+    stretches.back().append(std::string_view(output).substr(start, end - start));
     start = end + 2;
   }
   SegmentSet segments{TextOrder(std::locale::classic())};
@@ -58,22 +62,19 @@ TEST_P(CountsOfOutput, AreTheEngineCountsOfTheSameKeptNumbers) {
   files.countsPath = path("counts.txt");
   files.atlas = &atlas;
   files.placeCountsPath = path("places.txt");
-  cli::saveCountsOfOutput(path("out.txt"), files);
+  cli::KeptCounts counts(files);
+  for (const KeptLines& stretch : stretches) counts.add(stretch);
+  counts.save();
 
   EXPECT_EQ(readFile(path("counts.txt")), segmentCountsText(segments, countKeptBySegment(segments, kept)));
   EXPECT_EQ(readFile(path("places.txt")), placeCountsText(atlas, countKeptByPlace(atlas, kept)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, CountsOfOutput,
+    Rows, KeptCountsTable,
     ::testing::Values(
         OutputRow{"NothingKept", [] { return std::string(); }},
-        OutputRow{"ManyNumbersOverSeveralPieces", manyNumbers},
-        OutputRow{"AnEntryLongerThanAPiece",
-                  [] {
-                    return "13815000001\r\n1381500" + std::string((std::size_t{9} << 20) + 5, '7') +
-                           "\r\n\r\n13000000001\r\n";
-                  }}),
+        OutputRow{"ManyNumbersOverSeveralStretches", manyNumbers}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
