@@ -1,9 +1,12 @@
 // tarvex-bench NUMBERS_FILE SEGMENT_FILE OUTPUT_FILE
+// tarvex-bench --stream NUMBERS_FILE SEGMENT_FILE OUTPUT_FILE
 // tarvex-bench --load-only NUMBERS_FILE
 // tarvex-bench --touch-memory MIB
 // Does what one run of the tool does with those files and no editor lines
 // (load the numbers, load the segments, filter, save) and prints the time of
-// each phase, then one summary line. With --load-only it loads the numbers
+// each phase, then one summary line. With --stream it runs the way that
+// does not hold the file (the command line's): the numbers file read in
+// pieces while it is filtered. With --load-only it loads the numbers
 // and stops there: what holding the file in memory costs on its own. With
 // --touch-memory it writes MIB fresh mebibytes and exits, which leaves that
 // much memory just freed for the next program (see README.md on fresh
@@ -23,7 +26,9 @@
 #include "engine/HugeBuffer.h"
 #include "engine/KeptLines.h"
 #include "engine/LineList.h"
+#include "engine/NumbersStream.h"
 #include "engine/SegmentSet.h"
+#include "engine/StreamRun.h"
 
 namespace {
 
@@ -35,7 +40,26 @@ double msSince(Clock::time_point start) {
 
 }  // namespace
 
+int streamed(const char* numbersPath, const char* segmentPath, const char* outputPath) {
+  const auto start = Clock::now();
+  tarvex::NumbersStream numbers;
+  tarvex::SegmentSet segments;
+  std::atomic<std::int32_t> processed{0};
+  auto phase = Clock::now();
+  numbers.open(numbersPath);
+  segments.load(segmentPath);
+  std::printf("open numbers, load segments: %.1f ms\n", msSince(phase));
+  phase = Clock::now();
+  const tarvex::StreamTotals totals =
+      tarvex::streamFilter(numbers, segments, outputPath, processed, tarvex::CancelToken::never());
+  std::printf("stream, filter and save: %.1f ms\n", msSince(phase));
+  std::printf("lines=%lld segments=%d matches=%lld total_ms=%.1f\n", static_cast<long long>(totals.lines),
+              segments.count(), static_cast<long long>(totals.kept), msSince(start));
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  const bool streaming = argc == 5 && std::string(argv[1]) == "--stream";
   const bool loadOnly = argc == 3 && std::string(argv[1]) == "--load-only";
   if (argc == 3 && std::string(argv[1]) == "--touch-memory") {
     const std::size_t bytes = std::strtoull(argv[2], nullptr, 10) << 20;
@@ -47,15 +71,17 @@ int main(int argc, char** argv) {
     // Read back, so the writes cannot be left out.
     return memory.data()[bytes / 2] == 1 ? 0 : 1;
   }
-  if (argc != 4 && !loadOnly) {
+  if (argc != 4 && !loadOnly && !streaming) {
     std::fprintf(stderr,
                  "usage: %s NUMBERS_FILE SEGMENT_FILE OUTPUT_FILE\n"
+                 "       %s --stream NUMBERS_FILE SEGMENT_FILE OUTPUT_FILE\n"
                  "       %s --load-only NUMBERS_FILE\n"
                  "       %s --touch-memory MIB\n",
-                 argv[0], argv[0], argv[0]);
+                 argv[0], argv[0], argv[0], argv[0]);
     return 2;
   }
   try {
+    if (streaming) return streamed(argv[2], argv[3], argv[4]);
     const auto start = Clock::now();
     tarvex::LineList numbers;
     tarvex::SegmentSet segments;

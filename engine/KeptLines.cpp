@@ -6,33 +6,11 @@
 #include <vector>
 
 #include "engine/EngineError.h"
+#include "engine/HashBytes.h"
 #include "engine/ListFile.h"
 
 namespace tarvex {
 
-namespace {
-
-// A fast mix of the entry's bytes; numbers are a dozen bytes or so.
-std::uint64_t hashBytes(const char* p, std::size_t n) {
-  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = n * kMul;
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t block;
-    std::memcpy(&block, p, 8);
-    h = (h ^ block) * kMul;
-    h ^= h >> 32;
-  }
-  if (n > 0) {
-    std::uint64_t block = 0;
-    std::memcpy(&block, p, n);
-    h = (h ^ block) * kMul;
-  }
-  h ^= h >> 29;
-  h *= 0xBF58476D1CE4E5B9ull;
-  return h ^ (h >> 32);
-}
-
-}  // namespace
 
 void KeptLines::dropRepeats() {
   if (count_ < 2) return;
@@ -54,7 +32,7 @@ void KeptLines::dropRepeats() {
     const char* cr = static_cast<const char*>(std::memchr(text + read, '\r', size_ - read));
     const std::size_t length = static_cast<std::size_t>(cr - (text + read));
     const std::uint64_t h = hashBytes(text + read, length);
-    std::size_t slot = static_cast<std::size_t>((static_cast<unsigned __int128>(h) * slotCount) >> 64);
+    std::size_t slot = slotOfHash(h, slotCount);
     bool repeat = false;
     for (;; slot = slot + 1 == slotCount ? 0 : slot + 1) {
       if (slots[slot] == 0) break;

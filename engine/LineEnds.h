@@ -5,6 +5,8 @@
 // - isLineEnd: one byte.
 // - lineEnds16: a mask of the 16 bytes at text + p, looking back at the
 //   byte before them (none before position 0); the splitter's block counts.
+// - countLineEnds: how many of a stretch of bytes end lines; the splitter's
+//   and the streamed count's way through a text.
 // - lineEnds64: a mask of the 64 bytes at p, the CR before them carried from
 //   the previous call; the filter's walk from line to line.
 // Pure functions; any thread.
@@ -44,6 +46,23 @@ inline unsigned lineEnds16(const char* text, std::size_t p) {
   for (unsigned k = 0; k < 16; ++k) mask |= unsigned{isLineEnd(text, p + k)} << k;
   return mask;
 #endif
+}
+
+// Line ends in text[begin, end), looking back at the byte before begin as
+// lineEnds16 does; end - begin at most 4080 so that no byte counter
+// overflows.
+inline std::size_t countLineEnds(const char* text, std::size_t begin, std::size_t end) {
+  std::size_t count = 0;
+  std::size_t p = begin;
+#if defined(__SSE2__)
+  __m128i counters = _mm_setzero_si128();  // each 0xFF adds one
+  for (; p + 16 <= end; p += 16) counters = _mm_sub_epi8(counters, lineEndBytes16(text, p));
+  const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+  count = static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+          static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+#endif
+  for (; p < end; ++p) count += isLineEnd(text, p) ? 1 : 0;
+  return count;
 }
 
 // Bit k set when byte k of the 64 at p ends a line; crBefore says whether

@@ -31,10 +31,13 @@ inline std::string_view trimControlAndBlank(std::string_view s) {
 // Examines up to `lines` lines from the line starting at `pos` in text
 // normalized and padded by LineSplitter, which must hold that many lines
 // from there, testing stopRequested before each one. Returns how many it
-// examined: all unless the flag was seen set. `pos` ends at the start of the
+// examined: all unless the flag was seen set or `end` was reached. `pos` ends at the start of the
 // next line. With `exclude`, keeps the numbers whose prefix is not found.
+// A line starting at or after `end` is not examined: a streamed piece ends
+// there, and the text beyond may hold more lines.
 std::int32_t filterLines(const char* text, std::size_t& pos, std::int32_t lines,
                          std::size_t prefixLength, SegmentLookup& lookup, KeptLines& out,
-                         CancelToken stopRequested, bool exclude = false);
+                         CancelToken stopRequested, bool exclude = false,
+                         std::size_t end = SIZE_MAX);
 
 }  // namespace tarvex

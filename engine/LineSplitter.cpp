@@ -24,22 +24,6 @@ inline unsigned lineBreakMask(const char* p) {
 }
 #endif
 
-// Line ends in text[begin, end); begin is a multiple of 16, end - begin at
-// most 4080 so that no byte counter overflows.
-std::size_t countLineEnds(const char* text, std::size_t begin, std::size_t end) {
-  std::size_t count = 0;
-  std::size_t p = begin;
-#if defined(__SSE2__)
-  __m128i counters = _mm_setzero_si128();  // each 0xFF adds one
-  for (; p + 16 <= end; p += 16) counters = _mm_sub_epi8(counters, lineEndBytes16(text, p));
-  const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
-  count = static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-          static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-#endif
-  for (; p < end; ++p) count += isLineEnd(text, p) ? 1 : 0;
-  return count;
-}
-
 }  // namespace
 
 std::size_t findLineBreak(const char* text, std::size_t size, std::size_t pos) {

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/CancelToken.h"
@@ -41,6 +42,9 @@ struct StreamSplit {
   static constexpr std::size_t kDefaultPieceBytes = std::size_t{4} << 20;
   unsigned threads = 0;  // 0: one per core
   std::size_t pieceBytes = kDefaultPieceBytes;
+  // Called on a worker with a piece's number once it has claimed the piece,
+  // before reading it: where a test stops a run or changes the file.
+  std::function<void(std::int64_t piece)> pieceClaimed;
 };
 
 // What a streaming run did.

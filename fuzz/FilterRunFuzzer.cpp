@@ -2,7 +2,9 @@
 // editor lines, the output read back, against a reference filter written
 // from the run's rules over the reference line split; once as one chunk and
 // once in small chunks over several threads, there also keeping the numbers
-// not in the set or each number once where the input says so.
+// not in the set or each number once where the input says so; and streamed
+// in pieces of a few bytes, whole and stopped at a piece, the stopped run
+// keeping exactly the first lines it reports.
 
 #include <atomic>
 #include <cstdio>
@@ -17,7 +19,9 @@
 #include "engine/FilterRun.h"
 #include "engine/KeptLines.h"
 #include "engine/LineList.h"
+#include "engine/NumbersStream.h"
 #include "engine/SegmentSet.h"
+#include "engine/StreamRun.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace tarvex;
@@ -56,7 +60,8 @@ Case parse(std::string_view input) {
 // trimmed number cut to it and compared with every segment; with exclude the
 // numbers that match none, with unique only the first of equal numbers.
 std::string referenceOutput(const std::vector<std::string>& segments, const TextOrder& order,
-                            const std::vector<std::string>& numbers, const FilterMode& mode = {}) {
+                            const std::vector<std::string>& numbers, const FilterMode& mode = {},
+                            std::size_t upTo = SIZE_MAX) {
   const std::string* smallest = nullptr;
   for (const std::string& s : segments) {
     if (smallest == nullptr || order.less(s, *smallest)) smallest = &s;
@@ -64,8 +69,8 @@ std::string referenceOutput(const std::vector<std::string>& segments, const Text
   const std::size_t prefixLength = smallest->size();
   std::string out;
   std::set<std::string> written;
-  for (const std::string& line : numbers) {
-    const std::string number = referenceTrim(line);
+  for (std::size_t i = 0; i < numbers.size() && i < upTo; ++i) {
+    const std::string number = referenceTrim(numbers[i]);
     const std::string prefix = number.substr(0, prefixLength);
     bool match = false;
     for (const std::string& s : segments) match = match || order.compare(s, prefix) == 0;
@@ -90,12 +95,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A numbers file starting with a UTF-16 byte-order mark is refused.
   const std::optional<std::vector<std::string>> numberLines = referenceListFile(c.numbersFile);
   LineList numbers;
+  NumbersStream stream;
   try {
     numbers.load(numbersPath);
   } catch (const EngineError& e) {
     FUZZ_CHECK(!numberLines && e.cause() == EngineError::Cause::Utf16Text);
+    bool refused = false;
+    try {
+      stream.open(numbersPath);
+    } catch (const EngineError& s) {
+      refused = s.cause() == EngineError::Cause::Utf16Text;
+    }
+    FUZZ_CHECK(refused);
     return 0;
   }
+  stream.open(numbersPath);
+  FUZZ_CHECK(stream.countLines() == static_cast<std::int64_t>(numberLines->size()));
   FUZZ_CHECK(numberLines.has_value());
   SegmentSet segments(order);
   segments.addLines(c.segments);
@@ -118,6 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(refused);
     FUZZ_CHECK(processed.load() == 0);
     FUZZ_CHECK(kept.count() == 0);
+    refused = false;
+    try {
+      streamFilter(stream, segments, outputPath, processed, CancelToken(stop));
+    } catch (const EngineError& e) {
+      refused = std::string(e.what()) == "List index out of bounds (0)";
+    }
+    FUZZ_CHECK(refused);
     FUZZ_CHECK(!pathExists(outputPath));
     return 0;
   }
@@ -140,5 +162,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(processed.load() == numbers.count());
   FUZZ_CHECK(kept.bytes() == expectedInMode);
   FUZZ_CHECK(readFile(outputPath) == expectedInMode);
+
+  // Streamed in pieces of a few bytes, the same mode: whole, then stopped
+  // once a piece chosen by content is claimed.
+  StreamSplit pieces;
+  pieces.threads = split.threads;
+  pieces.pieceBytes = 1 + (h >> 7) % 17;
+  StreamTotals totals = streamFilter(stream, segments, outputPath, processed, CancelToken(stop), pieces, mode);
+  FUZZ_CHECK(totals.lines == static_cast<std::int64_t>(numberLines->size()) && !totals.stopped);
+  FUZZ_CHECK(processed.load() == totals.lines);
+  FUZZ_CHECK(readFile(outputPath) == expectedInMode);
+  const std::int64_t stopAt = (h >> 12) % (1 + static_cast<std::int64_t>(c.numbersFile.size() / pieces.pieceBytes));
+  std::atomic<bool> stopHere{false};
+  pieces.pieceClaimed = [&](std::int64_t piece) {
+    if (piece == stopAt) stopHere = true;
+  };
+  totals = streamFilter(stream, segments, outputPath, processed, CancelToken(stopHere), pieces, mode);
+  FUZZ_CHECK(processed.load() == totals.lines);
+  FUZZ_CHECK(totals.lines <= static_cast<std::int64_t>(numberLines->size()));
+  FUZZ_CHECK(readFile(outputPath) ==
+             referenceOutput(c.segments, order, *numberLines, mode, static_cast<std::size_t>(totals.lines)));
   return 0;
 }

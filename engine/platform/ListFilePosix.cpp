@@ -23,10 +23,14 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/EngineError.h"
+#include "engine/LineSplitter.h"
 #include "engine/ListFile.h"
+#include "engine/ListFileReader.h"
+#include "engine/ListFileWriter.h"
 #include "engine/Parallel.h"
 #include "engine/platform/MemoryCeiling.h"
 
@@ -44,6 +48,14 @@ class Descriptor {
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   // Closes now so that a failing close can be reported: 0 or the error number.
@@ -281,16 +293,6 @@ class SigpipeHeldBack {
   bool wasPending_ = false;
 };
 
-// A FIFO or device target, already open without blocking and locked.
-void writeDirectly(Descriptor& fd, const char* data, std::size_t size) {
-  // From here on a slow reader is waited for, as any writer would.
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-  const SigpipeHeldBack heldBack;
-  if (const int error = writeAll(fd.get(), data, size)) throw writeFailure(error);
-  if (const int error = fd.close()) throw writeFailure(error);
-}
-
 // Where a read of [from, to) stopped: `to`, or the end of a file that is
 // shorter now, or where an error (its number) or a cancel request stopped it.
 struct ReadRange {
@@ -331,12 +333,9 @@ ReadRange readSpread(int fd, char* data, std::size_t size, CancelToken cancel) {
   return {size, 0};
 }
 
-}  // namespace
-
-PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken cancel,
-                         const std::function<void(std::string_view)>& beforeReading, FileEnv& env) {
-  env.beforeOpening(path, cancel);
-  if (cancel.requested()) throw EngineError::cancelled();
+// Opens a list file for reading as every read does: without waiting, a
+// regular file only, locked against writers.
+Descriptor openForReading(const std::string& path) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd.valid()) throw openFailure(path, errno);
@@ -347,6 +346,18 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
     throw EngineError::cannotOpen(path).because(Cause::NotRegularFile, S_ISDIR(st.st_mode) ? EISDIR : 0);
   }
   if (const int error = lockWhole(fd.get(), false)) throw openFailure(path, error);
+  return fd;
+}
+
+}  // namespace
+
+PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken cancel,
+                         const std::function<void(std::string_view)>& beforeReading, FileEnv& env) {
+  env.beforeOpening(path, cancel);
+  if (cancel.requested()) throw EngineError::cancelled();
+  const Descriptor fd = openForReading(path);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) throw openFailure(path, errno);
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   if (size + spare > platform::memoryCeiling() || size > std::numeric_limits<std::size_t>::max() / 2) {
     throw EngineError::outOfMemory().because(Cause::OutOfMemory, ENOMEM);
@@ -392,22 +403,102 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
   return text;
 }
 
-void writeWholeFile(const std::string& path, const char* data, std::size_t size, FileEnv& env) {
+struct ListFileReader::State {
+  Descriptor fd;
+};
+
+ListFileReader::ListFileReader() = default;
+ListFileReader::~ListFileReader() = default;
+ListFileReader::ListFileReader(ListFileReader&&) noexcept = default;
+ListFileReader& ListFileReader::operator=(ListFileReader&&) noexcept = default;
+
+void ListFileReader::open(const std::string& path, CancelToken cancel, FileEnv& env) {
+  close();
+  env.beforeOpening(path, cancel);
+  if (cancel.requested()) throw EngineError::cancelled();
+  auto state = std::make_unique<State>();
+  state->fd = openForReading(path);
+  env.beforeReading(path);
+  state_ = std::move(state);
+  path_ = path;
+}
+
+void ListFileReader::close() {
+  state_.reset();
+  path_.clear();
+}
+
+std::uint64_t ListFileReader::size() const {
+  struct stat st {};
+  if (::fstat(state_->fd.get(), &st) != 0) throw openFailure(path_, errno);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::size_t ListFileReader::readAt(std::uint64_t offset, char* data, std::size_t size) const {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(state_->fd.get(), data + done, std::min(size - done, kReadChunk),
+                              static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw openFailure(path_, errno);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool ListFileReader::isSameFile(const std::string& path) const {
+  struct stat mine {};
+  struct stat other {};
+  return ::fstat(state_->fd.get(), &mine) == 0 && ::stat(path.c_str(), &other) == 0 &&
+         mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+}
+
+struct ListFileWriter::State {
+  std::string path;
+  std::string target;
+  FileEnv* env = nullptr;
+  Descriptor existing;  // the target, locked; or a FIFO or device written directly
+  bool direct = false;
+  TemporaryFile temporary;
+};
+
+ListFileWriter::ListFileWriter() = default;
+ListFileWriter::~ListFileWriter() = default;
+ListFileWriter::ListFileWriter(ListFileWriter&&) noexcept = default;
+ListFileWriter& ListFileWriter::operator=(ListFileWriter&&) noexcept = default;
+
+void ListFileWriter::open(const std::string& path, FileEnv& env, const ListFileReader* reading) {
+  state_.reset();
   // "" and "folder/" name no file that could be created.
   if (path.empty()) throw createFailure(path, ENOENT);
   if (path.back() == '/') throw createFailure(path, EISDIR);
-  std::string target;
-  if (const int error = followLinks(path, target)) throw createFailure(path, error);
+  auto state = std::make_unique<State>();
+  state->path = path;
+  state->env = &env;
+  if (const int error = followLinks(path, state->target)) throw createFailure(path, error);
+  const std::string& target = state->target;
 
   // The target's own lock comes first: a file another program holds is left
-  // alone. Opening for writing also proves the user may change it.
-  Descriptor existing(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  // alone. Opening for writing also proves the user may change it. The
+  // file this process is reading is held by its own shared lock, which
+  // keeps other writers out just as well.
+  state->existing = Descriptor(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat st {};
-  if (existing.valid()) {
-    if (::fstat(existing.get(), &st) != 0) throw createFailure(path, errno);
-    if (const int error = lockWhole(existing.get(), true)) throw createFailure(path, error);
+  if (state->existing.valid()) {
+    if (::fstat(state->existing.get(), &st) != 0) throw createFailure(path, errno);
+    const bool ownInput = reading != nullptr && reading->isOpen() && reading->isSameFile(target);
+    if (!ownInput) {
+      if (const int error = lockWhole(state->existing.get(), true)) throw createFailure(path, error);
+    }
     if (!S_ISREG(st.st_mode)) {
-      writeDirectly(existing, data, size);
+      // From here on a slow reader is waited for, as any writer would.
+      const int flags = ::fcntl(state->existing.get(), F_GETFL);
+      if (flags >= 0) ::fcntl(state->existing.get(), F_SETFL, flags & ~O_NONBLOCK);
+      state->direct = true;
+      state_ = std::move(state);
       return;
     }
   } else if (errno != ENOENT) {
@@ -415,10 +506,10 @@ void writeWholeFile(const std::string& path, const char* data, std::size_t size,
     throw createFailure(path, errno);
   }
 
-  const mode_t mode = existing.valid() ? (st.st_mode & 0777) : 0666;
-  TemporaryFile temporary;
+  const mode_t mode = state->existing.valid() ? (st.st_mode & 0777) : 0666;
+  TemporaryFile& temporary = state->temporary;
   if (const int error = temporary.create(target, mode)) throw createFailure(path, error);
-  if (existing.valid()) {
+  if (state->existing.valid()) {
     // The umask may have narrowed the bits; the replaced file's are kept.
     // Its owner too where the system lets us (it does for root).
     ::fchmod(temporary.fd(), mode);
@@ -426,16 +517,48 @@ void writeWholeFile(const std::string& path, const char* data, std::size_t size,
       if (::fchown(temporary.fd(), st.st_uid, st.st_gid) == 0) ::fchmod(temporary.fd(), mode);
     }
   }
-  if (const int error = writeAll(temporary.fd(), data, size)) throw writeFailure(error);
+  state_ = std::move(state);
+}
+
+void ListFileWriter::write(const char* data, std::size_t size) {
+  if (state_->direct) {
+    const SigpipeHeldBack heldBack;
+    if (const int error = writeAll(state_->existing.get(), data, size)) throw writeFailure(error);
+    return;
+  }
+  if (const int error = writeAll(state_->temporary.fd(), data, size)) throw writeFailure(error);
+}
+
+void ListFileWriter::commit() {
+  // Gone whatever happens: a failed commit leaves nothing to retry.
+  const std::unique_ptr<State> state = std::move(state_);
+  if (state->direct) {
+    if (const int error = state->existing.close()) throw writeFailure(error);
+    return;
+  }
+  TemporaryFile& temporary = state->temporary;
   if (::fsync(temporary.fd()) != 0 && errno != EINVAL) throw writeFailure(errno);
-  env.beforeReplacing(target);
+  state->env->beforeReplacing(state->target);
   // Fails when the folder went away meanwhile (its files with it), so a
   // result that has nowhere to go is never reported as saved.
   if (const int error = temporary.closeAndReplaceTarget()) throw writeFailure(error);
   // Makes the rename itself last; the content is already in place, so a
   // folder that cannot be flushed is no failure of the save.
-  const Descriptor folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const Descriptor folder(::open(folderOf(state->target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.valid()) ::fsync(folder.get());
+}
+
+void writeWholeFile(const std::string& path, const char* data, std::size_t size, FileEnv& env) {
+  ListFileWriter writer;
+  writer.open(path, env);
+  writer.write(data, size);
+  writer.commit();
+}
+
+bool tooBigToLoad(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return static_cast<std::uint64_t>(st.st_size) + LineSplitter::kSpare > platform::memoryCeiling();
 }
 
 bool fileExists(const std::string& path) {

@@ -1,0 +1,325 @@
+// The streaming run against the run over a loaded list and against the
+// plainest reading of the rules: every line end, NUL, trim, prefix length
+// and letter case of the table, with pieces so small that a piece boundary
+// falls on every byte; the exact-prefix result of a stop at each piece; a
+// file changed under the run; the counting pass; the failures.
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/EngineError.h"
+#include "engine/FilterRun.h"
+#include "engine/LineFilter.h"
+#include "engine/NumbersStream.h"
+#include "engine/StreamRun.h"
+#include "tests/support/ReferenceLines.h"
+#include "tests/support/TempFolder.h"
+
+namespace tarvex::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// What a run keeps from the first `upTo` lines of a file, by the rules
+// written out plainly: trim, cut to the first segment's length, compare
+// with ASCII letters in either case alike, as the set does.
+std::string referenceOutput(const std::string& file, const Lines& segments, FilterMode mode,
+                            std::size_t upTo = SIZE_MAX) {
+  const auto lines = referenceListFile(file);
+  const auto folded = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::set<std::string> set;
+  for (const std::string& segment : segments) set.insert(folded(segment));
+  const std::size_t length = segments.empty() ? 0 : std::min_element(segments.begin(), segments.end())->size();
+  std::set<std::string> seen;
+  std::string out;
+  for (std::size_t i = 0; i < lines->size() && i < upTo; ++i) {
+    const std::string number(trimControlAndBlank((*lines)[i]));
+    const bool found = set.count(folded(number.substr(0, length))) != 0;
+    if (found == mode.exclude) continue;
+    if (mode.unique && !seen.insert(number).second) continue;
+    out += number + "\r\n";
+  }
+  return out;
+}
+
+struct StreamCase {
+  const char* name;
+  Lines segments;
+  std::string file;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+const StreamCase kCases[] = {
+    {"MixedLineEnds", {"1381503", "1391503"},
+     "13815030001\r\n13915030002\n\r13815030003\r13700000000\n\n1381503\r\n13915039999"},
+    {"CrLfAndLfCrPairs", {"138"}, "138\r\n\r\n138\n\r\r\n\n\r138a\r\r138\n\n"},
+    {"NulEndsTheText", {"138"}, std::string("13815030001\n138150\0" "30002\n13815030003\n", 33)},
+    {"NulRightAfterALineEnd", {"138"}, std::string("1381\r\n\0" "1382\r\n", 13)},
+    {"NulAtTheStart", {"138"}, std::string("\0" "1381\n", 6)},
+    {"TrimsBlanksAndControls", {"1381503"}, "  13815030001\t\r\n\x01\x02" "13815030002 \n \n\t\r\x1f 1381503 \x7f\n"},
+    {"Utf8MarkIsNoPartOfTheFirstLine", {"138"}, "\xEF\xBB\xBF" "13815030001\n\xEF\xBB\xBF" "138\n"},
+    {"LettersAndDigits", {"13a", "abc", "ABC"}, "abcdef\n13a999\nabd\nABCD\naBc\n13A\n"},
+    {"OneDigitPrefix", {"1"}, "1\n2\n10\n 1 \n01\n"},
+    {"EmptySegmentKeepsEveryLine", {"", "138"}, "a\n\n  \n138\n"},
+    {"LongLinesAcrossManyPieces",
+     {"1381503"},
+     "1381503" + std::string(300, '7') + "\r\n" + std::string(200, ' ') + "1381503x\n" + std::string(500, '9') + "\n"},
+    {"OnlyLineEnds", {"1"}, "\r\n\r\n\n\r"},
+    {"EmptyFile", {"138"}, ""},
+    {"MarkOnly", {"138"}, "\xEF\xBB\xBF"},
+};
+
+class StreamRunTable : public TempFolder, public ::testing::WithParamInterface<StreamCase> {
+ protected:
+  std::string streamed(const std::string& numbersPath, const SegmentSet& segments, const StreamSplit& split,
+                       FilterMode mode, StreamTotals* totals = nullptr) {
+    NumbersStream numbers;
+    numbers.open(numbersPath);
+    std::atomic<std::int32_t> processed{-5};
+    const std::string out = writeFile("streamed.txt", "earlier output\r\n");
+    const StreamTotals t = streamFilter(numbers, segments, out, processed, CancelToken::never(), split, mode);
+    EXPECT_EQ(processed.load(), t.lines);
+    if (totals != nullptr) *totals = t;
+    return readFile(out);
+  }
+};
+
+TEST_P(StreamRunTable, EqualsTheLoadedRunAndTheRulesAtEveryPieceSize) {
+  const StreamCase& c = GetParam();
+  const std::string numbersPath = writeFile("numbers.txt", c.file);
+  SegmentSet segments{TextOrder(std::locale::classic())};
+  segments.addLines(c.segments);
+  const auto reference = referenceListFile(c.file);
+  ASSERT_TRUE(reference.has_value());
+
+  for (const FilterMode mode : {FilterMode{}, FilterMode{true, false}, FilterMode{false, true}}) {
+    LineList loaded;
+    loaded.load(numbersPath);
+    KeptLines kept;
+    std::atomic<std::int32_t> processed{0};
+    const std::string loadedOut = path("loaded.txt");
+    runFilter(loaded, segments, kept, loadedOut, processed, CancelToken::never(), {}, mode);
+    const std::string expected = referenceOutput(c.file, c.segments, mode);
+    ASSERT_EQ(visible(readFile(loadedOut)), visible(expected));
+
+    // Pieces of one byte put a boundary everywhere; longer ones make lines
+    // span several pieces, or none.
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                                    std::size_t{7}, std::size_t{16}, c.file.size() + 1}) {
+      for (const unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE("piece " + std::to_string(piece) + ", threads " + std::to_string(threads) +
+                     ", exclude " + std::to_string(mode.exclude) + ", unique " + std::to_string(mode.unique));
+        StreamTotals totals;
+        StreamSplit split;
+        split.threads = threads;
+        split.pieceBytes = piece;
+        ASSERT_EQ(visible(streamed(numbersPath, segments, split, mode, &totals)), visible(expected));
+        EXPECT_EQ(totals.lines, static_cast<std::int64_t>(reference->size()));
+        EXPECT_FALSE(totals.stopped);
+      }
+    }
+  }
+  NumbersStream numbers;
+  numbers.open(numbersPath);
+  EXPECT_EQ(numbers.countLines(), static_cast<std::int64_t>(reference->size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StreamRunTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Numbers of 11 digits, some kept, some with blanks, CR LF and LF mixed.
+std::string mixedNumbers(int lines, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    std::string number = std::to_string(1380000 + random() % 20000) + std::to_string(1000 + random() % 9000);
+    if (random() % 40 == 0) number = " " + number + "\t";
+    text += number + (random() % 3 == 0 ? "\n" : "\r\n");
+  }
+  return text;
+}
+
+class StreamRun : public TempFolder {
+ protected:
+  SegmentSet segments{TextOrder(std::locale::classic())};
+  Lines segmentLines{"1380000", "1380001", "1381503", "1389999", "1390000"};
+  std::atomic<std::int32_t> processed{0};
+  std::atomic<bool> stop{false};
+  void SetUp() override {
+    TempFolder::SetUp();
+    for (int i = 0; i < 20000; i += 3) segmentLines.push_back(std::to_string(1380000 + i));
+    segments.addLines(segmentLines);
+  }
+};
+
+TEST_F(StreamRun, StopAtEveryPieceKeepsExactlyTheFirstProcessedLines) {
+  const std::string text = mixedNumbers(3000, 7);
+  const std::string numbersPath = writeFile("numbers.txt", text);
+  NumbersStream numbers;
+  numbers.open(numbersPath);
+  const std::string out = path("out.txt");
+  constexpr std::size_t kPiece = 4096;
+  const std::int64_t pieces = static_cast<std::int64_t>(text.size() / kPiece) + 1;
+  for (const unsigned threads : {1u, 2u}) {
+    for (std::int64_t at = 0; at <= pieces; ++at) {
+      SCOPED_TRACE("stop at piece " + std::to_string(at) + ", threads " + std::to_string(threads));
+      std::atomic<bool> stopHere{false};
+      StreamSplit split;
+      split.threads = threads;
+      split.pieceBytes = kPiece;
+      split.pieceClaimed = [&](std::int64_t piece) {
+        if (piece == at) stopHere = true;
+      };
+      const StreamTotals totals = streamFilter(numbers, segments, out, processed, CancelToken(stopHere), split);
+      EXPECT_EQ(processed.load(), totals.lines);
+      EXPECT_EQ(totals.stopped, at < pieces);
+      if (threads == 1 && at < pieces) {
+        // One worker: every line starting before the piece, none of it.
+        const std::size_t before = static_cast<std::size_t>(at) * kPiece;
+        EXPECT_EQ(totals.lines, static_cast<std::int64_t>(referenceLines(text.substr(0, before)).size()));
+      }
+      ASSERT_EQ(readFile(out), referenceOutput(text, segmentLines, {}, static_cast<std::size_t>(totals.lines)));
+    }
+  }
+}
+
+TEST_F(StreamRun, StopFromAnotherThreadInTheMiddleKeepsExactlyTheFirstProcessedLines) {
+  const std::string text = mixedNumbers(400000, 11);
+  NumbersStream numbers;
+  numbers.open(writeFile("numbers.txt", text));
+  const std::string out = path("out.txt");
+  bool stoppedInTheMiddle = false;
+  for (int attempt = 0; attempt < 10 && !stoppedInTheMiddle; ++attempt) {
+    std::atomic<bool> stopNow{false};
+    StreamSplit split;
+    split.pieceBytes = 64 << 10;
+    std::thread stopper([&] {
+      while (processed.load() < 50000 + attempt * 1000 && !stopNow.load()) std::this_thread::yield();
+      stopNow = true;
+    });
+    const StreamTotals totals = streamFilter(numbers, segments, out, processed, CancelToken(stopNow), split);
+    stopNow = true;
+    stopper.join();
+    stoppedInTheMiddle = totals.stopped;
+    ASSERT_EQ(readFile(out), referenceOutput(text, segmentLines, {}, static_cast<std::size_t>(totals.lines)));
+  }
+  EXPECT_TRUE(stoppedInTheMiddle);
+}
+
+#ifndef _WIN32
+// Another program that ignores the lock shortens or lengthens the file while
+// the run reads it (Windows share modes keep such writers out).
+TEST_F(StreamRun, FileChangedDuringTheRunEndsWhereTheFileEnds) {
+  const std::string text = mixedNumbers(20000, 5);
+  const std::string more = mixedNumbers(5000, 6);
+  // Cut on a line boundary, so the shorter file's lines are the first of
+  // the old ones.
+  const struct {
+    const char* name;
+    bool grow;
+    std::size_t cutTo;
+  } kChanges[] = {{"shortened", false, text.find('\n', text.size() / 2) + 1}, {"emptied", false, 0}, {"grown", true, 0}};
+  for (const auto& change : kChanges) {
+    for (const std::int64_t at : {1, 3}) {
+      SCOPED_TRACE(std::string(change.name) + " at piece " + std::to_string(at));
+      const std::string numbersPath = writeFile("numbers.txt", text);
+      NumbersStream numbers;
+      numbers.open(numbersPath);
+      EXPECT_EQ(numbers.countLines(), 20000);
+      StreamSplit split;
+      split.threads = 2;
+      split.pieceBytes = 16 << 10;
+      split.pieceClaimed = [&](std::int64_t piece) {
+        if (piece != at) return;
+        if (change.grow) {
+          std::ofstream(pathOf(numbersPath), std::ios::binary | std::ios::app) << more;
+        } else {
+          std::filesystem::resize_file(pathOf(numbersPath), change.cutTo);
+        }
+      };
+      const std::string out = path("out.txt");
+      const StreamTotals totals = streamFilter(numbers, segments, out, processed, CancelToken(stop), split);
+      // The lines read before the change are the old ones, those after it
+      // the new ones, which start with the same lines.
+      const std::string longer = change.grow ? readFile(numbersPath) : text;
+      EXPECT_LE(totals.lines, static_cast<std::int64_t>(referenceLines(longer).size()));
+      if (change.grow) EXPECT_GE(totals.lines, 20000);
+      EXPECT_EQ(processed.load(), totals.lines);
+      EXPECT_EQ(readFile(out), referenceOutput(longer, segmentLines, {}, static_cast<std::size_t>(totals.lines)));
+    }
+  }
+}
+#endif
+
+TEST_F(StreamRun, FailuresLeaveTheOutputAsItWas) {
+  const std::string numbersPath = writeFile("numbers.txt", "13800001234\n13800001235\n13800001236\n");
+  const std::string out = writeFile("out.txt", "earlier output\r\n");
+  const struct {
+    const char* name;
+    std::int64_t maxLines;
+    bool emptySet;
+    std::string output;
+    EngineError::Kind kind;
+  } kRows[] = {
+      {"too many lines", 2, false, out, EngineError::Kind::TooManyLines},
+      {"no segments", 10, true, out, EngineError::Kind::IndexOutOfBounds},
+      {"no such folder", 10, false, path("missing/out.txt"), EngineError::Kind::CannotCreate},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    NumbersStream numbers;
+    numbers.open(numbersPath, row.maxLines);
+    SegmentSet none{TextOrder(std::locale::classic())};
+    try {
+      streamFilter(numbers, row.emptySet ? none : segments, row.output, processed, CancelToken(stop));
+      ADD_FAILURE() << "no error";
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.kind(), row.kind) << e.what();
+    }
+    EXPECT_EQ(readFile(out), "earlier output\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pathOf(path(""))), {}), 2);
+  }
+}
+
+TEST_F(StreamRun, CountPassRefusesTooManyLinesAndUtf16Text) {
+  NumbersStream numbers;
+  numbers.open(writeFile("numbers.txt", "1\n2\n3"), 2);
+  try {
+    numbers.countLines();
+    ADD_FAILURE() << "no error";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.kind(), EngineError::Kind::TooManyLines);
+  }
+  try {
+    numbers.open(writeFile("utf16.txt", std::string("\xFF\xFE" "1\0\n\0", 6)));
+    ADD_FAILURE() << "no error";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.cause(), EngineError::Cause::Utf16Text);
+  }
+  EXPECT_FALSE(numbers.isOpen());
+}
+
+TEST_F(StreamRun, OutputMayReplaceTheFileBeingRead) {
+  const std::string text = mixedNumbers(5000, 3);
+  const std::string numbersPath = writeFile("numbers.txt", text);
+  NumbersStream numbers;
+  numbers.open(numbersPath);
+  StreamSplit split;
+  split.pieceBytes = 4096;
+  streamFilter(numbers, segments, numbersPath, processed, CancelToken(stop), split);
+  EXPECT_EQ(readFile(numbersPath), referenceOutput(text, segmentLines, {}));
+}
+
+}  // namespace
+}  // namespace tarvex::test
