@@ -1,5 +1,7 @@
 #include "run/ListReload.h"
 
+#include <utility>
+
 #include "engine/EngineError.h"
 #include "engine/ListFile.h"
 
@@ -21,18 +23,93 @@ void loadList(List& list, const std::string& path, CancelToken cancel, FileEnv& 
   }
 }
 
+void letGo(HeldNumbers& held) {
+  held.stream.close();
+  held.lines = 0;
+}
+
+// The environment of a numbers load that replaces a held big file: passes
+// every moment on, and lets go of the held file where the load lets go of
+// the list it replaces, once the new file is open and known to fit.
+class ReplacingHeldFile final : public FileEnv {
+ public:
+  ReplacingHeldFile(FileEnv& inner, HeldNumbers& held) : inner_(inner), held_(held) {}
+
+  void beforeOpening(const std::string& path, CancelToken cancel) override { inner_.beforeOpening(path, cancel); }
+  void beforeReading(const std::string& path) override {
+    inner_.beforeReading(path);
+    letGo(held_);
+  }
+  void beforeReplacing(const std::string& target) override { inner_.beforeReplacing(target); }
+
+ private:
+  FileEnv& inner_;
+  HeldNumbers& held_;
+};
+
+// Opens and counts a numbers file too big to load. A file that cannot be
+// opened changes nothing; once it is open it replaces the numbers, and a
+// count that fails leaves none. A stop at any point leaves none.
+void holdBigFile(const std::string& path, LineList& numbers, HeldNumbers& held, CancelToken cancel,
+                 FileEnv& env) {
+  NumbersStream opened;
+  try {
+    opened.open(path, LineList::kMaxLines, cancel, env);
+  } catch (const EngineError& error) {
+    if (error.kind() == EngineError::Kind::Cancelled) {
+      numbers.clear();
+      letGo(held);
+    }
+    throw;
+  }
+  numbers.clear();
+  held.stream = std::move(opened);
+  held.lines = 0;
+  try {
+    if (held.countedBytes != nullptr) held.countedBytes->store(0, std::memory_order_relaxed);
+    if (held.countBegins) held.countBegins(held.stream.file().size());
+    const std::int64_t lines = held.stream.countLines(cancel, held.countedBytes);
+    if (cancel.requested()) throw EngineError::cancelled();
+    // The count stops at LineList::kMaxLines, so this cannot narrow.
+    held.lines = static_cast<std::int32_t>(lines);
+  } catch (...) {
+    letGo(held);
+    throw;
+  }
+}
+
 }  // namespace
 
-void reloadLists(const ListSources& sources, LineList& numbers, SegmentSet& segments,
+void reloadLists(const ListSources& sources, LineList& numbers, HeldNumbers held, SegmentSet& segments,
                  CancelToken cancel, FileEnv& env) {
   if (fileExists(sources.numbersPath)) {
-    loadList(numbers, sources.numbersPath, cancel, env);
+    if (held.tooBig && held.tooBig(sources.numbersPath)) {
+      holdBigFile(sources.numbersPath, numbers, held, cancel, env);
+    } else if (held.stream.isOpen()) {
+      ReplacingHeldFile replacing(env, held);
+      try {
+        loadList(numbers, sources.numbersPath, cancel, replacing);
+      } catch (const EngineError& error) {
+        // Stopped: no numbers at all, as for any load that is stopped.
+        if (error.kind() == EngineError::Kind::Cancelled) letGo(held);
+        throw;
+      }
+    } else {
+      loadList(numbers, sources.numbersPath, cancel, env);
+    }
   }
   if (fileExists(sources.segmentPath)) {
     loadList(segments, sources.segmentPath, cancel, env);
   }
   if (cancel.requested()) throw EngineError::cancelled();
   if (!sources.editorLines.empty()) segments.addLines(sources.editorLines);
+}
+
+void reloadLists(const ListSources& sources, LineList& numbers, SegmentSet& segments, CancelToken cancel,
+                 FileEnv& env) {
+  NumbersStream none;
+  std::int32_t noLines = 0;
+  reloadLists(sources, numbers, HeldNumbers{none, noLines, {}}, segments, cancel, env);
 }
 
 bool isCancellation(const std::exception_ptr& error) {

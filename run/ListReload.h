@@ -3,24 +3,35 @@
 // reloaded from their file only when a file exists there (otherwise the list
 // keeps what it held), then the editor's lines join the segments. No Qt.
 //
+// Big-file mode: a numbers file too big to load (HeldNumbers::tooBig) is
+// held open in HeldNumbers::stream instead, and its lines are counted in one
+// pass over it; NumberList is released once that file is open. A file that
+// fits lets go of a held file once it is open and known to fit. So the
+// numbers of a run are the held file when one is open, NumberList otherwise.
+//
 // Errors: an EngineError from a load ends the reloading at once; when the
-// numbers file fails the segments are untouched, when the segment file fails
-// the numbers already hold the new file.
+// numbers file fails to open the numbers and the segments are untouched,
+// when the segment file fails the numbers already hold the new file.
 //
-// Stopping: `cancel` may be requested from any thread. The load in progress
-// then gives up, the list it was loading is left empty, the other keeps what
-// it holds, and EngineError kind Cancelled is thrown.
+// Stopping: `cancel` may be requested from any thread. The load or count in
+// progress then gives up, the list it was loading is left empty (for a big
+// numbers file: no file held and NumberList empty), the other keeps what it
+// holds, and EngineError kind Cancelled is thrown.
 //
-// Threads: runs on whichever thread loads; the two lists belong to it until
-// it returns.
+// Threads: runs on whichever thread loads; the lists and the held file
+// belong to it until it returns.
 
+#include <atomic>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/CancelToken.h"
 #include "engine/FileEnv.h"
 #include "engine/LineList.h"
+#include "engine/NumbersStream.h"
 #include "engine/SegmentSet.h"
 
 namespace tarvex {
@@ -31,7 +42,23 @@ struct ListSources {
   std::vector<std::string> editorLines;
 };
 
+// The numbers file of big-file mode and what reloading it needs.
+struct HeldNumbers {
+  NumbersStream& stream;  // open while the numbers are streamed
+  std::int32_t& lines;    // its lines as counted; 0 when none is held
+  // Whether a numbers file is too big to load (engine's tooBigToLoad).
+  std::function<bool(const std::string&)> tooBig;
+  // Called on the loading thread with the file's size as the count begins;
+  // countedBytes (when given) then follows the bytes counted.
+  std::function<void(std::uint64_t fileBytes)> countBegins = {};
+  std::atomic<std::uint64_t>* countedBytes = nullptr;
+};
+
 // `env` is told of each load's moments (FileEnv.h); tests hold a load there.
+void reloadLists(const ListSources& sources, LineList& numbers, HeldNumbers held, SegmentSet& segments,
+                 CancelToken cancel = CancelToken::never(), FileEnv& env = FileEnv::standard());
+// Never streams: a numbers file too big to load is refused as the load
+// refuses it ("Out of memory").
 void reloadLists(const ListSources& sources, LineList& numbers, SegmentSet& segments,
                  CancelToken cancel = CancelToken::never(), FileEnv& env = FileEnv::standard());
 

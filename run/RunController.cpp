@@ -5,6 +5,7 @@
 
 #include "engine/CancelToken.h"
 #include "engine/FilterRun.h"
+#include "engine/ListFile.h"
 #include "run/EditorLines.h"
 #include "run/HandOverThread.h"
 #include "run/sendmsgthread.h"
@@ -27,6 +28,8 @@ RunController::RunController(QObject* parent) : QObject(parent) {
   NumberList = std::make_unique<LineList>();
   SegmentList = std::make_unique<SegmentSet>();
   ResultList = std::make_unique<KeptLines>();
+  StreamedNumbers = std::make_unique<NumbersStream>();
+  setTooBigToLoad(nullptr);
 }
 
 RunController::~RunController() {
@@ -34,6 +37,11 @@ RunController::~RunController() {
   NumberList.reset();
   SegmentList.reset();
   ResultList.reset();
+  StreamedNumbers.reset();
+}
+
+void RunController::setTooBigToLoad(std::function<bool(const std::string&)> tooBig) {
+  tooBigToLoad_ = tooBig ? std::move(tooBig) : [](const std::string& path) { return tarvex::tooBigToLoad(path); };
 }
 
 bool RunController::start(ListSources sources, std::string outputPath) {
@@ -45,10 +53,17 @@ bool RunController::start(ListSources sources, std::string outputPath) {
   // The loads run off this thread so that its event loop goes on; the start
   // goes on in loadsFinished.
   loadStopRequested_.store(false, std::memory_order_relaxed);
+  countedBytes_.store(0, std::memory_order_relaxed);
+  // The count's start is told from the loading thread, through this
+  // thread's event loop, ahead of the loads' end.
+  const auto countBegins = [this](std::uint64_t fileBytes) {
+    QMetaObject::invokeMethod(this, [this, fileBytes] { emit countingLines(fileBytes); }, Qt::QueuedConnection);
+  };
   auto* loader = new HandOverThread(
       [sources = std::move(sources), numbers = NumberList.get(), segments = SegmentList.get(),
+       held = HeldNumbers{*StreamedNumbers, streamedLines_, tooBigToLoad_, countBegins, &countedBytes_},
        cancel = CancelToken(loadStopRequested_), env = startEnv_] {
-        reloadLists(sources, *numbers, *segments, cancel, *env);
+        reloadLists(sources, *numbers, held, *segments, cancel, *env);
       },
       this);
   connect(loader, &QThread::finished, this, &RunController::loadsFinished);
@@ -80,7 +95,7 @@ void RunController::loadsFinished() {
   // before countsKnown so that a stop made there reaches the run.
   StopRequested.store(false, std::memory_order_relaxed);
   ProcessedCount.store(0, std::memory_order_relaxed);
-  emit countsKnown(NumberList->count(), SegmentList->count());
+  emit countsKnown(StreamedNumbers->isOpen() ? streamedLines_ : NumberList->count(), SegmentList->count());
   startWorker();
   emit loadsEnded();
 }
@@ -97,6 +112,15 @@ void RunController::startWorker() {
 }
 
 void RunController::filterRun() {
+  streamTotals_.reset();
+  if (StreamedNumbers->isOpen()) {
+    // The kept numbers go straight to the output; ResultList is emptied, as
+    // every run empties it, and its memory given back.
+    *ResultList = KeptLines();
+    streamTotals_ = streamFilter(*StreamedNumbers, *SegmentList, OutputPath, ProcessedCount,
+                                 CancelToken(StopRequested), {}, {}, *startEnv_);
+    return;
+  }
   runFilter(*NumberList, *SegmentList, *ResultList, OutputPath, ProcessedCount, CancelToken(StopRequested),
             {}, {}, *startEnv_);
 }
@@ -107,9 +131,19 @@ void RunController::runFinished() {
   worker->deleteLater();
   if (failure) {
     emit failed(failure);
-  } else {
-    emit finished(ResultList->count());
+    return;
   }
+  if (!streamTotals_) {
+    emit finished(ResultList->count());
+    return;
+  }
+  // Counts stay within LineList::kMaxLines, which the run enforces too.
+  const StreamTotals totals = *streamTotals_;
+  if (!totals.stopped && totals.lines != streamedLines_) {
+    streamedLines_ = static_cast<std::int32_t>(totals.lines);
+    emit numbersRecounted(streamedLines_);
+  }
+  emit finished(static_cast<std::int32_t>(totals.kept));
 }
 
 void RunController::stop() {

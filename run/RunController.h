@@ -15,6 +15,13 @@
 // One start at a time: from start() to the run's end busy() holds, and the
 // lists belong to the loading thread, then to the worker.
 //
+// Big-file mode: a numbers file too big to load is held open in
+// StreamedNumbers instead (ListReload.h); the loads count its lines, telling
+// countingLines first and following the count in countedBytes(), and the run
+// streams it (streamFilter) straight into the output file, without
+// ResultList. Its count stands for NumberList's in countsKnown, also when a
+// later start reuses the held file.
+//
 // Stopping: stop() asks the loads or the run in progress to give up. Each
 // load sequence and each run reads a flag of its own, cleared just before
 // its thread starts, so a stop never reaches a later one. Destroying the
@@ -30,7 +37,9 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QObject>
@@ -38,7 +47,9 @@
 #include "engine/FileEnv.h"
 #include "engine/KeptLines.h"
 #include "engine/LineList.h"
+#include "engine/NumbersStream.h"
 #include "engine/SegmentSet.h"
+#include "engine/StreamRun.h"
 #include "run/ListReload.h"
 
 class sendmsgthread;
@@ -51,7 +62,8 @@ class RunController : public QObject {
   Q_OBJECT
 
  public:
-  // Creates NumberList, SegmentList and ResultList, in that order, empty.
+  // Creates NumberList, SegmentList, ResultList and StreamedNumbers, in that
+  // order, empty.
   explicit RunController(QObject* parent = nullptr);
   ~RunController() override;
 
@@ -60,10 +72,17 @@ class RunController : public QObject {
   std::unique_ptr<LineList> NumberList;
   std::unique_ptr<SegmentSet> SegmentList;
   std::unique_ptr<KeptLines> ResultList;
+  // The numbers file of big-file mode, open while the numbers are streamed
+  // from it (NumberList is empty then); the same ownership as the lists.
+  std::unique_ptr<NumbersStream> StreamedNumbers;
 
   // The file environment of the loads and the save from the next start on
   // (FileEnv::standard() when null); tests hold a load or fail a save there.
   void setFileEnv(std::shared_ptr<FileEnv> env) { fileEnv_ = env ? std::move(env) : standardEnv(); }
+  // Whether a numbers file is too big to load, from the next start on
+  // (engine's tooBigToLoad when null); tests choose big-file mode there.
+  // Called on the loading thread.
+  void setTooBigToLoad(std::function<bool(const std::string&)> tooBig);
 
   // Starts the loads of a start sequence and returns true; returns false,
   // doing nothing, while busy. Throws std::runtime_error, before anything is
@@ -81,18 +100,30 @@ class RunController : public QObject {
   // The lines the run in progress (or the last one) has examined; any thread.
   std::int32_t processedCount() const { return ProcessedCount.load(std::memory_order_relaxed); }
   bool stopRequested() const { return StopRequested.load(std::memory_order_relaxed); }
+  // The bytes the count of a big numbers file has read (countingLines); any
+  // thread.
+  std::uint64_t countedBytes() const { return countedBytes_.load(std::memory_order_relaxed); }
 
   // The filter run: filters NumberList by SegmentList into ResultList and
-  // saves it to OutputPath. The worker's body; EngineError where it fails.
+  // saves it to OutputPath; in big-file mode streams StreamedNumbers into
+  // OutputPath instead. The worker's body; EngineError where it fails.
   void filterRun();
 
  signals:
+  // The loads hold a numbers file too big to load and now count its lines:
+  // its size in bytes. countedBytes() follows the count until the loads end.
+  void countingLines(std::uint64_t fileBytes);
   // The loads succeeded; the run starts right after (a stop made in a slot
   // reaches it).
   void countsKnown(std::int32_t numbers, std::int32_t segments);
   // The start ended without a run: stopped during the loads (error null) or
   // a load failed.
   void runNotStarted(std::exception_ptr error);
+  // A run in big-file mode reached the end of its file at another line
+  // than the count had (another program changed the file meanwhile): the
+  // lines it found, which a later start reusing the file shows too. Just
+  // before finished.
+  void numbersRecounted(std::int32_t numbers);
   // A run ended, also after a stop, with its output saved.
   void finished(std::int32_t kept);
   // A run failed: its worker could not start, or it ended with an error.
@@ -117,6 +148,15 @@ class RunController : public QObject {
   // The loads' stop flag: set by stop() during the loads, cleared just
   // before a loading thread starts.
   std::atomic<bool> loadStopRequested_{false};
+  // The count of a big numbers file: bytes read so far. Written by the
+  // loading thread, read by the progress tick; cleared before it starts.
+  std::atomic<std::uint64_t> countedBytes_{0};
+  // StreamedNumbers' lines, as counted or as its last full run found them;
+  // owned as the lists are.
+  std::int32_t streamedLines_ = 0;
+  // What the last streamed run did; empty after an in-memory run. Written
+  // by the worker, read once its end has been handed over.
+  std::optional<StreamTotals> streamTotals_;
   // The output file of the run in progress; set by start(), read by the
   // worker when it saves.
   std::string OutputPath;
@@ -131,6 +171,7 @@ class RunController : public QObject {
   std::shared_ptr<FileEnv> fileEnv_ = standardEnv();
   // The environment of the start in progress: its loads' and its save's.
   std::shared_ptr<FileEnv> startEnv_ = standardEnv();
+  std::function<bool(const std::string&)> tooBigToLoad_;
 };
 
 }  // namespace tarvex

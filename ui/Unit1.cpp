@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include <QAbstractButton>
@@ -212,11 +213,15 @@ void TForm1::bindHandlers() {
 void TForm1::bindController() {
   using tarvex::RunController;
   RunController* controller = controller_.get();
+  connect(controller, &RunController::countingLines, this,
+          [this](std::uint64_t fileBytes) { handle([&] { countingLines(fileBytes); }); });
   connect(controller, &RunController::countsKnown, this, [this](std::int32_t numbers, std::int32_t segments) {
     handle([&] { countsKnown(numbers, segments); });
   });
   connect(controller, &RunController::runNotStarted, this,
           [this](const std::exception_ptr& error) { handle([&] { runNotStarted(error); }); });
+  connect(controller, &RunController::numbersRecounted, this,
+          [this](std::int32_t numbers) { handle([&] { numbersRecounted(numbers); }); });
   connect(controller, &RunController::finished, this,
           [this](std::int32_t kept) { handle([&] { runFinished(kept); }); });
   connect(controller, &RunController::failed, this,
@@ -263,24 +268,53 @@ void TForm1::SpeedButton1Click() {
   if (controller_->start(std::move(sources), enginePath(chosen))) SpeedButton1->setEnabled(false);
 }
 
+void TForm1::countingLines(std::uint64_t fileBytes) {
+  // The bar follows the bytes counted against the file's size, in units
+  // large enough for the size to fit its range; the ticks show it.
+  barBeforeCount_ = BarState{ProgressBar1->maximum(), ProgressBar1->value()};
+  countShift_ = 0;
+  while ((fileBytes >> countShift_) > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) ++countShift_;
+  ProgressBar1->setRange(0, static_cast<int>(fileBytes >> countShift_));
+  ProgressBar1->setValue(0);
+  Timer1->start();
+}
+
 void TForm1::countsKnown(std::int32_t numbers, std::int32_t segments) {
   StatusBar1->setPanelText(1, QString::number(numbers));
   StatusBar1->setPanelText(3, QString::number(segments));
   ProgressBar1->setRange(0, numbers);
+  // The count's bytes mean nothing against lines.
+  if (std::exchange(barBeforeCount_, std::nullopt)) ProgressBar1->setValue(0);
   Timer1->start();
 }
 
 void TForm1::runNotStarted(const std::exception_ptr& error) {
   SpeedButton1->setEnabled(true);
+  if (const std::optional<BarState> before = std::exchange(barBeforeCount_, std::nullopt)) {
+    // A count that was stopped or failed: the bar as it was before.
+    Timer1->stop();
+    ProgressBar1->setRange(0, before->maximum);
+    ProgressBar1->setValue(before->value);
+  }
   if (error) std::rethrow_exception(error);
 }
+
+void TForm1::numbersRecounted(std::int32_t numbers) { StatusBar1->setPanelText(1, QString::number(numbers)); }
 
 void TForm1::SpeedButton4Click() { controller_->stop(); }
 
 void TForm1::Timer1Timer() {
+  if (controller_->loading()) {
+    // Only the count of a big numbers file ticks during the loads.
+    const std::uint64_t counted = controller_->countedBytes() >> countShift_;
+    ProgressBar1->setValue(static_cast<int>(std::min<std::uint64_t>(counted, ProgressBar1->maximum())));
+    return;
+  }
   const std::int32_t processed = controller_->processedCount();
   Label1->setText(QString::number(processed));
-  ProgressBar1->setValue(processed);
+  // A big file that another program grew since its count runs past the
+  // bar's end; the bar then stays full.
+  ProgressBar1->setValue(std::min(processed, ProgressBar1->maximum()));
 }
 
 void TForm1::Button1Click() {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <QMainWindow>
@@ -111,15 +112,28 @@ class TForm1 : public QMainWindow {
   void bindHandlers();
   void bindController();
 
-  // What the controller reports: the loads' counts as the run starts; a
-  // start that ended without a run; a run's completion or failure.
+  // What the controller reports: the count of a big numbers file begins;
+  // the loads' counts as the run starts; a start that ended without a run;
+  // a big file's lines as its run found them; a run's completion or failure.
+  void countingLines(std::uint64_t fileBytes);
   void countsKnown(std::int32_t numbers, std::int32_t segments);
   void runNotStarted(const std::exception_ptr& error);
+  void numbersRecounted(std::int32_t numbers);
   void runFinished(std::int32_t kept);
   void runFailed(const std::exception_ptr& error);
 
   Ui::TForm1 form_;
   std::unique_ptr<tarvex::RunController> controller_;
+
+  // While a big numbers file is counted the bar shows its bytes, shifted
+  // right by countShift_ to fit the bar's int range, and what the bar showed
+  // before is kept for a start that ends without a run.
+  int countShift_ = 0;
+  struct BarState {
+    int maximum = 0;
+    int value = 0;
+  };
+  std::optional<BarState> barBeforeCount_;
 
   bool placed_ = false;
   // Nothing ticked and the four carriers, until a choice is accepted.

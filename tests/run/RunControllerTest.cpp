@@ -6,11 +6,16 @@
 // the loads off the caller's thread, and a stop or close in the middle of a
 // run that goes on for seconds.
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +38,12 @@ const QByteArray kOldNumbers = "13815030001\r\n13700000002\r\n13915030003\r\n";
 const QByteArray kOldSegments = "1370000\r\n";
 const QByteArray kNewNumbers = "15012340001\r\n13815030002\r\n18612340003\r\n13700000004\r\n";
 const QByteArray kNewSegments = "1501234\r\n1861234\r\n";
+// Mixed line ends, blanks and a tab around a number, a duplicate, short and
+// empty lines, a last line without a line end; and what the editor's two
+// segments keep of it.
+const QByteArray kMixedNumbers =
+    "13815030001\r\n  13915030002\t\r\n13700000003\n13815030001\r1381503\n138150\r\n\r\n13915039999";
+const QByteArray kMixedKept = "13815030001\r\n13915030002\r\n13815030001\r\n1381503\r\n13915039999\r\n";
 // What the output file held before the start: "nothing written" leaves it.
 const QByteArray kEarlierOutput = "an earlier output\r\n";
 
@@ -69,12 +80,16 @@ QString described(const std::exception_ptr& error) {
 class Reports : public QObject {
  public:
   explicit Reports(RunController& controller) {
+    connect(&controller, &RunController::countingLines, this,
+            [this](std::uint64_t bytes) { log << QStringLiteral("counting %1").arg(bytes); });
     connect(&controller, &RunController::countsKnown, this, [this](std::int32_t numbers, std::int32_t segments) {
       log << QStringLiteral("counts %1 %2").arg(numbers).arg(segments);
     });
     connect(&controller, &RunController::runNotStarted, this, [this](const std::exception_ptr& error) {
       log << (error ? QStringLiteral("not started: ") + described(error) : QStringLiteral("not started"));
     });
+    connect(&controller, &RunController::numbersRecounted, this,
+            [this](std::int32_t numbers) { log << QStringLiteral("recounted %1").arg(numbers); });
     connect(&controller, &RunController::finished, this,
             [this](std::int32_t kept) { log << QStringLiteral("finished %1").arg(kept); });
     connect(&controller, &RunController::failed, this,
@@ -90,6 +105,35 @@ bool waitUntilIdle(const RunController& controller) {
 }
 
 QStringList filesIn(const QTemporaryDir& dir) { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+
+// Holds a numbers file once it is open, just before its lines are counted,
+// until the test releases it.
+struct CountGate : tarvex::FileEnv {
+  explicit CountGate(const QString& path) : held(path.toStdString()) {}
+  const std::string held;
+  std::atomic<bool> entered{false};
+  std::atomic<bool> released{false};
+  void beforeReading(const std::string& path) override {
+    if (path != held) return;
+    entered.store(true);
+    // Bounded: a test that lost track of it fails rather than hangs.
+    for (int waited = 0; !released.load() && waited < 30000; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+};
+
+// Big-file mode for every numbers file, or for none.
+std::function<bool(const std::string&)> allTooBig(bool big) {
+  return [big](const std::string&) { return big; };
+}
+
+// NumberList's count and, when one is held, the held file's lines: "0 held 8".
+QString numbersState(const RunController& controller) {
+  QString state = QString::number(controller.NumberList->count());
+  if (controller.StreamedNumbers->isOpen()) state += QStringLiteral(" held");
+  return state;
+}
 
 // Removes a folder at the moment a save is about to replace its target.
 struct FolderRemover : tarvex::FileEnv {
@@ -331,6 +375,203 @@ class RunControllerTest : public QObject {
     QCOMPARE(seen.log.value(2), QStringLiteral("finished %1").arg(next.count('\n')));
   }
 
+  // Big-file mode gives the reports and the output of the run in memory,
+  // with the lines counted first and nothing loaded.
+  void bigFileGivesTheInMemoryOutput_data() {
+    QTest::addColumn<QByteArray>("numbers");
+    QTest::addColumn<QString>("editor");
+    QTest::newRow("line ends, blanks, a duplicate, short and empty lines") << kMixedNumbers << kDefaultEditor;
+    static const char markAndNul[] = "\xEF\xBB\xBF" "13815030001\n13915030002\r\n1381503000\0" "13915030004\r\n";
+    QTest::newRow("a UTF-8 mark, and a NUL that ends the text")
+        << QByteArray(markAndNul, sizeof markAndNul - 1) << kDefaultEditor;
+    QTest::newRow("an empty file") << QByteArray("") << kDefaultEditor;
+    QTest::newRow("an empty segment keeps every line") << kMixedNumbers << "1381503\n\n";
+  }
+
+  void bigFileGivesTheInMemoryOutput() {
+    QFETCH(QByteArray, numbers);
+    QFETCH(QString, editor);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString numbersPath = dir.filePath(QStringLiteral("号码 文件.txt"));
+    QVERIFY(writeBytes(numbersPath, numbers));
+    QStringList logs[2];
+    QByteArray outputs[2];
+    QString states[2];
+    for (const bool big : {false, true}) {
+      RunController controller;
+      Reports seen(controller);
+      controller.setTooBigToLoad(allTooBig(big));
+      const QString out = dir.filePath(big ? QStringLiteral("big.txt") : QStringLiteral("memory.txt"));
+      QVERIFY(controller.start({enginePath(numbersPath), "", tarvex::editorLines(editor)}, enginePath(out)));
+      QVERIFY(waitUntilIdle(controller));
+      logs[big] = seen.log;
+      outputs[big] = readBytes(out);
+      states[big] = numbersState(controller);
+    }
+    QVERIFY(logs[0].value(0).startsWith(QLatin1String("counts ")));
+    QCOMPARE(logs[1], QStringList{QStringLiteral("counting %1").arg(numbers.size())} + logs[0]);
+    QVERIFY(!outputs[0].isNull());
+    QCOMPARE(outputs[1], outputs[0]);
+    QCOMPARE(states[0], logs[0].value(0).section(u' ', 1, 1));
+    QCOMPARE(states[1], QStringLiteral("0 held"));
+  }
+
+  // Start sequences around a held big file: which numbers a start streams,
+  // loads or reuses, what a stop, a held file or a file that another
+  // program changes between the count and the run leave, and what a later
+  // start without a numbers file runs on.
+  void bigFileStartSequence_data() {
+    QTest::addColumn<QString>("earlier");     // an earlier start on kOldNumbers: "", "memory" or "big"
+    QTest::addColumn<QByteArray>("numbers");  // the numbers file; null: none at the path
+    QTest::addColumn<bool>("big");            // it is too big to load
+    QTest::addColumn<QString>("event");       // what else happens in the start
+    QTest::addColumn<QStringList>("reports"); // %size: the numbers file's size; %numbers: its path
+    QTest::addColumn<QString>("state");       // numbersState afterwards
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("next");     // a later start without a numbers path; null: none
+
+    const QByteArray oldKept = "13815030001\r\n13915030003\r\n";
+    const QByteArray newKept = "13815030002\r\n";
+    const QStringList notStarted{"not started", "loads ended"};
+    const QStringList heldByWriter{"not started: Cannot open file %numbers [HeldByOther]", "loads ended"};
+    const QStringList streamed{"counting %size", "counts 8 2", "loads ended", "finished 5"};
+
+    QTest::newRow("counted and streamed; a later start without a numbers path reuses the held file")
+        << "" << kMixedNumbers << true << "" << streamed << "0 held" << kMixedKept << kMixedKept;
+    QTest::newRow("the path names no file: the held file is reused, not counted again")
+        << "big" << QByteArray() << true << "" << QStringList{"counts 3 2", "loads ended", "finished 2"}
+        << "0 held" << oldKept << oldKept;
+    QTest::newRow("a file that fits lets go of the held file")
+        << "big" << kNewNumbers << false << "" << QStringList{"counts 4 2", "loads ended", "finished 1"} << "4"
+        << newKept << newKept;
+    QTest::newRow("a big file lets go of the loaded numbers")
+        << "memory" << kNewNumbers << true << ""
+        << QStringList{"counting %size", "counts 4 2", "loads ended", "finished 1"} << "0 held" << newKept
+        << newKept;
+    QTest::newRow("a big file held by a writer: the held file stays")
+        << "big" << kNewNumbers << true << "hold numbers" << heldByWriter << "0 held" << kEarlierOutput << oldKept;
+    QTest::newRow("a file that fits held by a writer: the held file stays")
+        << "big" << kNewNumbers << false << "hold numbers" << heldByWriter << "0 held" << kEarlierOutput
+        << oldKept;
+    QTest::newRow("stop in the count: no numbers left, nothing written")
+        << "big" << kNewNumbers << true << "stop in count" << QStringList{"counting %size"} + notStarted << "0"
+        << kEarlierOutput << QByteArray("");
+    QTest::newRow("stop in the load of a file that fits: no numbers left, the held file let go")
+        << "big" << kNewNumbers << false << "stop in load" << notStarted << "0" << kEarlierOutput << QByteArray("");
+    QTest::newRow("stop as the streamed run starts: nothing examined, an empty output")
+        << "" << kMixedNumbers << true << "stop as the run starts"
+        << QStringList{"counting %size", "counts 8 2", "loads ended", "finished 0"} << "0 held" << QByteArray("")
+        << kMixedKept;
+#ifndef Q_OS_WIN
+    // A program that ignores the lock (on Windows the share mode keeps every
+    // program out). The run goes as far as the file does when it gets there.
+    QTest::newRow("shortened between the count and the run")
+        << "" << kMixedNumbers << true << "shorten"
+        << QStringList{"counting %size", "counts 8 2", "loads ended", "recounted 3", "finished 2"} << "0 held"
+        << QByteArray("13815030001\r\n13915030002\r\n") << QByteArray("13815030001\r\n13915030002\r\n");
+    QTest::newRow("grown between the count and the run")
+        << "" << kMixedNumbers << true << "grow"
+        << QStringList{"counting %size", "counts 8 2", "loads ended", "recounted 10", "finished 6"} << "0 held"
+        << kMixedKept + "13815030010\r\n" << kMixedKept + "13815030010\r\n";
+#endif
+  }
+
+  void bigFileStartSequence() {
+    QFETCH(QString, earlier);
+    QFETCH(QByteArray, numbers);
+    QFETCH(bool, big);
+    QFETCH(QString, event);
+    QFETCH(QStringList, reports);
+    QFETCH(QString, state);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, next);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto controller = std::make_unique<RunController>();
+    Reports seen(*controller);
+    const QString numbersPath = dir.filePath(QStringLiteral("号码 文件.txt"));
+    const auto sourcesFor = [](const QString& path) {
+      return tarvex::ListSources{enginePath(path), "", tarvex::editorLines(kDefaultEditor)};
+    };
+
+    if (!earlier.isEmpty()) {
+      const QString earlierNumbers = dir.filePath(QStringLiteral("earlier numbers.txt"));
+      QVERIFY(writeBytes(earlierNumbers, kOldNumbers));
+      controller->setTooBigToLoad(allTooBig(earlier == QLatin1String("big")));
+      QVERIFY(controller->start(sourcesFor(earlierNumbers), enginePath(dir.filePath(QStringLiteral("earlier.txt")))));
+      QVERIFY(waitUntilIdle(*controller));
+      QCOMPARE(seen.log.value(seen.log.size() - 1), QStringLiteral("finished 2"));
+      seen.log.clear();
+    }
+    if (!numbers.isNull()) QVERIFY(writeBytes(numbersPath, numbers));
+    const QString out = dir.filePath(QStringLiteral("结果.txt"));
+    QVERIFY(writeBytes(out, kEarlierOutput));
+    controller->setTooBigToLoad(allTooBig(big));
+
+    std::shared_ptr<CountGate> countGate;
+    std::shared_ptr<LoadGate> loadGate;
+    std::optional<tarvex::test::HeldLock> held;
+    QMetaObject::Connection atCounts;
+    if (event == QLatin1String("stop in count")) {
+      countGate = std::make_shared<CountGate>(numbersPath);
+      controller->setFileEnv(countGate);
+    } else if (event == QLatin1String("stop in load")) {
+      loadGate = std::make_shared<LoadGate>(numbersPath);
+      controller->setFileEnv(loadGate);
+    } else if (event == QLatin1String("hold numbers")) {
+      held.emplace(enginePath(numbersPath));
+      QVERIFY(held->locked());
+    } else if (event == QLatin1String("stop as the run starts")) {
+      atCounts = connect(controller.get(), &RunController::countsKnown, controller.get(), &RunController::stop);
+    } else if (event == QLatin1String("shorten")) {
+      // Cut after the third line, in place, as the run is about to start.
+      atCounts = connect(controller.get(), &RunController::countsKnown, controller.get(),
+                         [&] { QFile(numbersPath).resize(numbers.indexOf("13815030001\r1381503")); });
+    } else if (event == QLatin1String("grow")) {
+      atCounts = connect(controller.get(), &RunController::countsKnown, controller.get(), [&] {
+        QFile file(numbersPath);
+        if (file.open(QIODevice::Append)) file.write("\r\n13815030010\r\n13700000011");
+      });
+    }
+
+    QVERIFY(controller->start(sourcesFor(numbersPath), enginePath(out)));
+    if (countGate) {
+      QVERIFY(QTest::qWaitFor([&] { return countGate->entered.load(); }, 30000));
+      controller->stop();
+      countGate->released.store(true);
+    } else if (loadGate) {
+      QVERIFY(QTest::qWaitFor([&] { return loadGate->entered.load(); }, 30000));
+      controller->stop();
+    }
+    QVERIFY(waitUntilIdle(*controller));
+    if (loadGate) QVERIFY2(!loadGate->timedOut.load(), "the load was not cancelled");
+
+    for (QString& report : reports) {
+      report.replace(QLatin1String("%size"), QString::number(numbers.size()))
+          .replace(QLatin1String("%numbers"), numbersPath);
+    }
+    QCOMPARE(seen.log, reports);
+    QCOMPARE(numbersState(*controller), state);
+    QCOMPARE(readBytes(out), output);
+    if (next.isNull()) return;
+
+    // A later start without a numbers file runs on what this one left.
+    held.reset();
+    disconnect(atCounts);
+    controller->setFileEnv(nullptr);
+    seen.log.clear();
+    const QString again = dir.filePath(QStringLiteral("next.txt"));
+    QVERIFY(controller->start(sourcesFor(QString()), enginePath(again)));
+    QVERIFY(waitUntilIdle(*controller));
+    QCOMPARE(readBytes(again), next);
+    QCOMPARE(seen.log.value(0).section(u' ', 0, 0), QStringLiteral("counts"));
+    QCOMPARE(seen.log.value(seen.log.size() - 1), QStringLiteral("finished %1").arg(next.count('\n')));
+    QCOMPARE(numbersState(*controller), state);
+  }
+
   // While a load is held the caller's event loop goes on, and a second
   // start is turned away; once the load goes on, so does the start.
   void loadsLeaveTheCallersLoopRunning() {
@@ -369,23 +610,29 @@ class RunControllerTest : public QObject {
   // holds exactly the kept lines among those examined, and not all of them.
   void stopOrCloseDuringRun_data() {
     QTest::addColumn<QString>("event");
-    QTest::newRow("stop while examining lines") << "stop";
-    QTest::newRow("close just after the start") << "close at once";
-    QTest::newRow("close while examining lines") << "close";
+    QTest::addColumn<bool>("big");  // the numbers file is streamed
+    QTest::newRow("stop while examining lines") << "stop" << false;
+    QTest::newRow("close just after the start") << "close at once" << false;
+    QTest::newRow("close while examining lines") << "close" << false;
+    QTest::newRow("big file: stop while examining lines") << "stop" << true;
+    QTest::newRow("big file: close while examining lines") << "close" << true;
   }
 
   void stopOrCloseDuringRun() {
     QFETCH(QString, event);
+    QFETCH(bool, big);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString out = dir.filePath(QStringLiteral("out.txt"));
     auto controller = std::make_unique<RunController>();
     Reports seen(*controller);
+    controller->setTooBigToLoad(allTooBig(big));
     QVERIFY(controller->start({enginePath(slowNumbers()), enginePath(slowSegments()), {}}, enginePath(out)));
     QVERIFY(QTest::qWaitFor([&] { return !controller->loading(); }, 60000));
-    const QStringList started{QStringLiteral("counts %1 %2").arg(slowrun::kLines).arg(slowrun::kSegments),
-                              "loads ended"};
+    QStringList started{QStringLiteral("counts %1 %2").arg(slowrun::kLines).arg(slowrun::kSegments),
+                        "loads ended"};
+    if (big) started.prepend(QStringLiteral("counting %1").arg(QFileInfo(slowNumbers()).size()));
     QCOMPARE(seen.log, started);
     if (event != QLatin1String("close at once")) {
       QVERIFY(QTest::qWaitFor([&] { return controller->processedCount() > 0 || !controller->running(); }, 60000));

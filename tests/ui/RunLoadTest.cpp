@@ -2,8 +2,10 @@
 // running its event loop while a load is held (timers fire, it paints and
 // moves, start stays disabled), 停止 or 软件主页 during a load ends the start
 // with the window idle and showing what it showed before, and closing the
-// window during a load ends it. A gate in the loading thread holds the load
-// as long as the test needs, as a slow file would. (What a stop or closing
+// window during a load ends it; the count of a numbers file too big to load
+// is shown on the bar, and a stop after it leaves the bar as it was. A gate
+// in the loading thread holds the load as long as the test needs, as a slow
+// file would. (What a stop or closing
 // leaves in the lists and the files is the run controller's tests.)
 
 #include <memory>
@@ -177,6 +179,62 @@ class RunLoadTest : public QObject, private WindowFixture {
     QCOMPARE(run->start(output), QString());
     QVERIFY(run->waitUntilIdle());
     QCOMPARE(panels(), QStringLiteral("4 4 3"));
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+  // A numbers file too big to load is counted first: the ticks show the
+  // bytes counted against its size on the bar (the label counts lines and
+  // stays), then the run shows lines. 停止 once it has been counted (the
+  // segment load is held) ends the start with the bar as it was before.
+  void bigFileCountOnTheBar_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("the run follows the count") << false;
+    QTest::newRow("停止 after the count") << true;
+  }
+
+  void bigFileCountOnTheBar() {
+    QFETCH(bool, stop);
+    form->Timer1->setInterval(10);
+    // What an earlier run left on the bar.
+    form->ProgressBar1->setRange(0, 7);
+    form->ProgressBar1->setValue(5);
+    form->runController()->setTooBigToLoad([](const std::string&) { return true; });
+    auto gate = std::make_shared<LoadGate>(form->Edit2->text());
+    form->runController()->setFileEnv(gate);
+    const QString output = path("out.txt");
+    QVERIFY(writeBytes(output, kOutput));
+    QCOMPARE(run->click(output), QString());
+    QVERIFY(QTest::qWaitFor([&] { return gate->entered.load(); }, 30000));
+
+    const int size = int(kOldNumbers.size());
+    QVERIFY(QTest::qWaitFor([&] { return form->ProgressBar1->maximum() == size && form->ProgressBar1->value() == size; },
+                            30000));
+    QCOMPARE(form->ProgressBar1->minimum(), 0);
+    QVERIFY(form->Timer1->isActive());
+    QCOMPARE(form->Label1->text(), QStringLiteral("0"));
+    QCOMPARE(panels(), QStringLiteral("  "));
+    QVERIFY(!form->SpeedButton1->isEnabled());
+
+    if (stop) {
+      QTest::mouseClick(form->SpeedButton4, Qt::LeftButton);
+      QVERIFY(run->waitForLoads());
+      QVERIFY(!form->Timer1->isActive());
+      QCOMPARE(form->ProgressBar1->maximum(), 7);
+      QCOMPARE(form->ProgressBar1->value(), 5);
+      QCOMPARE(panels(), QStringLiteral("  "));
+      QVERIFY(form->SpeedButton1->isEnabled());
+      QCOMPARE(readBytes(output), kOutput);
+    } else {
+      gate->released.store(true);
+      QVERIFY(run->waitForLoads());
+      QCOMPARE(form->ProgressBar1->maximum(), 3);
+      QVERIFY(run->waitUntilIdle());
+      QCOMPARE(panels(), QStringLiteral("3 3 3"));
+      QCOMPARE(form->ProgressBar1->value(), 0);
+      QVERIFY(!form->Timer1->isActive());
+      QCOMPARE(readBytes(output), kOldNumbers);
+    }
+    QVERIFY(!gate->timedOut.load());
     QCOMPARE(errors->texts, QStringList());
   }
 

@@ -1,8 +1,10 @@
 // Whole runs from the start button as the window shows them: the start
 // sequence (empty numbers field, cancelled save dialog, overlong editor
 // lines), the panels, the progress bar and the start button during and after
-// a run, and the bar of a run with nothing to examine. (Which lists a start
-// loads or keeps and the output's bytes are the run controller's tests.)
+// a run, and the bar of a run with nothing to examine; a numbers file too
+// big to load, streamed, its panels when another program changed it before
+// the run, and a later start that reuses it. (Which lists a start loads or
+// keeps and the output's bytes are the run controller's tests.)
 
 #include <QFile>
 #include <QLabel>
@@ -132,6 +134,65 @@ class RunSequenceTest : public QObject, private WindowFixture {
     QCOMPARE(errors->texts, QStringList());
   }
 
+  // Streamed numbers file: status panel 1 shows the lines the run went
+  // through, also when another program cut or grew the file after its count
+  // (as a program that ignores locks can); a later start naming no file runs
+  // the held file again without counting it anew.
+  void bigFile_data() {
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("panels");  // status panels 1, 3, 5 after the run
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("streamed as counted") << "" << "4 2 2" << QByteArray("13815030001\r\n13915030003\r\n");
+    QTest::newRow("a later start whose numbers path names no file")
+        << "again" << "4 2 2" << QByteArray("13815030001\r\n13915030003\r\n");
+#ifndef Q_OS_WIN
+    QTest::newRow("shortened before the run") << "shorten" << "1 2 1" << QByteArray("13815030001\r\n");
+    QTest::newRow("grown before the run")
+        << "grow" << "6 2 3" << QByteArray("13815030001\r\n13915030003\r\n13815030005\r\n");
+#endif
+  }
+
+  void bigFile() {
+    QFETCH(QString, event);
+    QFETCH(QString, panels);
+    QFETCH(QByteArray, output);
+
+    const QByteArray numbers = "13815030001\r\n13700000002\r\n13915030003\r\n13700000004\r\n";
+    const QString numbersPath = path("numbers.txt");
+    QVERIFY(writeBytes(numbersPath, numbers));
+    form->Edit1->setText(numbersPath);
+    tarvex::RunController* controller = form->runController();
+    controller->setTooBigToLoad([](const std::string&) { return true; });
+    QMetaObject::Connection atCounts;
+    if (event == QLatin1String("shorten")) {
+      atCounts = connect(controller, &tarvex::RunController::countsKnown, controller,
+                         [&] { QFile(numbersPath).resize(numbers.indexOf("137")); });
+    } else if (event == QLatin1String("grow")) {
+      atCounts = connect(controller, &tarvex::RunController::countsKnown, controller, [&] {
+        QFile file(numbersPath);
+        if (file.open(QIODevice::Append)) file.write("13815030005\r\n13700000006\r\n");
+      });
+    }
+
+    QCOMPARE(run->start(path("out.txt")), QString());
+    QVERIFY(run->waitUntilIdle());
+    QVERIFY(controller->StreamedNumbers->isOpen());
+    QCOMPARE(controller->NumberList->count(), 0);
+    if (event == QLatin1String("again")) {
+      for (const int panel : {1, 3, 5}) form->StatusBar1->setPanelText(panel, QString());
+      form->Edit1->setText(path("no such file.txt"));
+      QCOMPARE(run->start(path("again.txt")), QString());
+      QVERIFY(run->waitUntilIdle());
+      QCOMPARE(readBytes(path("again.txt")), output);
+    }
+    disconnect(atCounts);
+    QCOMPARE(countPanels(), panels);
+    QCOMPARE(readBytes(path("out.txt")), output);
+    QCOMPARE(form->ProgressBar1->value(), 0);
+    QVERIFY(form->SpeedButton1->isEnabled());
+    QCOMPARE(errors->texts, QStringList());
+  }
+
   void overlongEditorLine_data() {
     QTest::addColumn<QString>("editor");
     QTest::addColumn<QString>("error");  // empty: the start goes on to the dialog
@@ -178,6 +239,13 @@ class RunSequenceTest : public QObject, private WindowFixture {
   }
 
  private:
+  // Status panels 1, 3 and 5, space-separated.
+  QString countPanels() const {
+    QStringList shown;
+    for (const int panel : {1, 3, 5}) shown << form->StatusBar1->panelText(panel);
+    return shown.join(u' ');
+  }
+
   // numbers.txt and segments.txt with these bytes, named in the two fields.
   bool setListFiles(const QByteArray& numberBytes, const QByteArray& segmentBytes) {
     const QString numbers = path("numbers.txt");
