@@ -31,7 +31,7 @@ namespace {
 constexpr std::int32_t kReportLines = 4096;
 // How far a piece first reads past its end for its last line; a longer
 // line is read on in doubling steps.
-constexpr std::size_t kFirstTail = std::size_t{64} << 10;
+constexpr std::size_t kFirstTail = std::size_t{4} << 10;
 // Kept numbers of the pieces in flight, all told.
 constexpr std::size_t kOutputBytes = std::size_t{16} << 20;
 

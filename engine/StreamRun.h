@@ -42,7 +42,7 @@ namespace tarvex {
 // How a streaming run splits its work; the defaults suit every real run,
 // the tests choose tiny pieces to put a boundary everywhere.
 struct StreamSplit {
-  static constexpr std::size_t kDefaultPieceBytes = std::size_t{4} << 20;
+  static constexpr std::size_t kDefaultPieceBytes = std::size_t{1} << 20;
   unsigned threads = 0;  // 0: one per core
   std::size_t pieceBytes = kDefaultPieceBytes;
   // Called on a worker with a piece's number once it has claimed the piece,

@@ -463,6 +463,8 @@ struct ListFileWriter::State {
   Descriptor existing;  // the target, locked; or a FIFO or device written directly
   bool direct = false;
   TemporaryFile temporary;
+  std::uint64_t written = 0;  // bytes in the temporary file
+  std::uint64_t flushed = 0;  // bytes whose writeback has been started
 };
 
 ListFileWriter::ListFileWriter() = default;
@@ -527,6 +529,18 @@ void ListFileWriter::write(const char* data, std::size_t size) {
     return;
   }
   if (const int error = writeAll(state_->temporary.fd(), data, size)) throw writeFailure(error);
+  state_->written += size;
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Starts writing back what a piecewise save has written so far, without
+  // waiting for it: the flush at commit then waits only for the last part,
+  // instead of for the whole output after the run.
+  constexpr std::uint64_t kWritebackBytes = std::uint64_t{4} << 20;
+  if (state_->written - state_->flushed >= kWritebackBytes) {
+    ::sync_file_range(state_->temporary.fd(), static_cast<off_t>(state_->flushed),
+                      static_cast<off_t>(state_->written - state_->flushed), SYNC_FILE_RANGE_WRITE);
+    state_->flushed = state_->written;
+  }
+#endif
 }
 
 void ListFileWriter::commit() {
