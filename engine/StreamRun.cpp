@@ -107,17 +107,15 @@ class PieceReader {
     std::memset(text + size, 0, LineSplitter::kPadding);
     const std::size_t textSize = size;
     piece.end = std::min(ownEnd, textSize);
+    // The first line starts after the first break from the byte before the
+    // range on: an LF there ends a line or a CR LF, either way the line
+    // after it starts at the range.
     if (back == 0) {
       piece.firstLine = 0;
-    } else if (textSize <= back) {
-      piece.firstLine = piece.end;
-    } else if (text[0] == '\n' || (text[0] == '\r' && text[1] != '\n')) {
-      piece.firstLine = back;
     } else {
-      const std::size_t b = findBreak(text, back, textSize);
-      piece.firstLine = b == textSize ? textSize : nextLineStart(text, textSize, b);
+      const std::size_t b = findBreak(text, 0, textSize);
+      piece.firstLine = std::min(piece.end, b == textSize ? textSize : nextLineStart(text, textSize, b));
     }
-    piece.firstLine = std::min(piece.firstLine, piece.end);
     // Lines starting in the range may run on to the text's end, not past it.
     if (piece.textEnds && piece.end < textSize) piece.textEnds = false;
     return piece;

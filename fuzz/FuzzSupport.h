@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/ReferenceLines.h"
+#include "tests/support/ReferenceFilter.h"
 
 namespace tarvex::fuzz {
 
@@ -32,15 +32,7 @@ bool pathExists(const std::string& path);
 // the engine tests check it against their table of line-end cases.
 using ::tarvex::test::referenceLines;
 using ::tarvex::test::referenceListFile;
-
-// Blanks and control bytes (code 32 or less) off both ends.
-inline std::string referenceTrim(std::string_view s) {
-  std::string out(s);
-  while (!out.empty() && static_cast<unsigned char>(out.back()) <= 32) out.pop_back();
-  std::size_t lead = 0;
-  while (lead < out.size() && static_cast<unsigned char>(out[lead]) <= 32) ++lead;
-  return out.substr(lead);
-}
+using ::tarvex::test::referenceTrim;
 
 // Reads bytes off the fuzz input; yields zeros once it runs dry.
 class InputReader {

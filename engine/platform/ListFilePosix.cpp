@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
@@ -359,7 +358,7 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) throw openFailure(path, errno);
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-  if (size + spare > platform::memoryCeiling() || size > std::numeric_limits<std::size_t>::max() / 2) {
+  if (platform::beyondMemoryCeiling(size + spare)) {
     throw EngineError::outOfMemory().because(Cause::OutOfMemory, ENOMEM);
   }
   env.beforeReading(path);
@@ -572,7 +571,7 @@ void writeWholeFile(const std::string& path, const char* data, std::size_t size,
 bool tooBigToLoad(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return static_cast<std::uint64_t>(st.st_size) + LineSplitter::kSpare > platform::memoryCeiling();
+  return platform::beyondMemoryCeiling(static_cast<std::uint64_t>(st.st_size) + LineSplitter::kSpare);
 }
 
 bool fileExists(const std::string& path) {

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
@@ -162,7 +161,7 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(file.get(), &size)) throw lastError([&] { return EngineError::cannotOpen(path); });
   const auto bytes = static_cast<std::uint64_t>(size.QuadPart);
-  if (bytes + spare > platform::memoryCeiling() || bytes > std::numeric_limits<std::size_t>::max() / 2) {
+  if (platform::beyondMemoryCeiling(bytes + spare)) {
     throw EngineError::outOfMemory().because(EngineError::Cause::OutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
   }
   env.beforeReading(path);
@@ -215,8 +214,7 @@ bool tooBigToLoad(const std::string& path) {
     return false;
   }
   const std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-  return size + LineSplitter::kSpare > platform::memoryCeiling() ||
-         size > std::numeric_limits<std::size_t>::max() / 2;
+  return platform::beyondMemoryCeiling(size + LineSplitter::kSpare);
 }
 
 // --- reading in pieces ---------------------------------------------------------

@@ -13,31 +13,12 @@
 
 #include "tests/support/TempFolder.h"
 #include "engine/FilterRun.h"
-#include "tests/support/ReferenceLines.h"
+#include "tests/support/ReferenceFilter.h"
 
 namespace tarvex::test {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string referenceTrim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
-  return std::string(s);
-}
-
-// The output of a run that examined the first `upTo` lines of the file.
-std::string referenceOutput(const std::string& numbersFile, const SegmentSet& segments,
-                            std::size_t upTo) {
-  const std::size_t prefixLength = segments.entry(0).size();
-  const Lines lines = referenceLines(numbersFile);
-  std::string out;
-  for (std::size_t i = 0; i < upTo && i < lines.size(); ++i) {
-    const std::string number = referenceTrim(lines[i]);
-    if (segments.contains(std::string_view(number).substr(0, prefixLength))) out += number + "\r\n";
-  }
-  return out;
-}
 
 std::int32_t linesIn(const std::string& output) {
   std::int32_t n = 0;
@@ -118,7 +99,7 @@ TEST_P(FilterSplits, EverySplitWritesTheOneThreadResult) {
     const std::string out = path("out.txt");
     runFilter(numbers, segments, kept, out, processed, CancelToken(stop), {c.threads, chunkLines});
 
-    const std::string expected = referenceOutput(text, segments, static_cast<std::size_t>(numbers.count()));
+    const std::string expected = referenceOutput(text, segments, {}, static_cast<std::size_t>(numbers.count()));
     EXPECT_EQ(processed.load(), numbers.count());
     EXPECT_TRUE(kept.bytes() == expected) << visible(kept.bytes()).substr(0, 400);
     EXPECT_TRUE(readFile(out) == expected);
@@ -209,7 +190,7 @@ TEST_F(FilterChunkStops, AStopInsideEachChunkKeepsExactlyTheMatchesSoFar) {
           EXPECT_EQ(done, trigger + 1);
         }
         EXPECT_LE(done, kLines);
-        const std::string expected = referenceOutput(text, segments, static_cast<std::size_t>(done));
+        const std::string expected = referenceOutput(text, segments, {}, static_cast<std::size_t>(done));
         EXPECT_TRUE(kept.bytes() == expected) << "stopped after " << done << " lines";
         EXPECT_TRUE(readFile(out) == expected) << "stopped after " << done << " lines";
         EXPECT_EQ(kept.count(), linesIn(expected));

@@ -4,53 +4,24 @@
 // falls on every byte; the exact-prefix result of a stop at each piece; a
 // file changed under the run; the counting pass; the failures.
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <filesystem>
 #include <random>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/EngineError.h"
 #include "engine/FilterRun.h"
-#include "engine/LineFilter.h"
 #include "engine/NumbersStream.h"
 #include "engine/StreamRun.h"
-#include "tests/support/ReferenceLines.h"
+#include "tests/support/ReferenceFilter.h"
 #include "tests/support/TempFolder.h"
 
 namespace tarvex::test {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// What a run keeps from the first `upTo` lines of a file, by the rules
-// written out plainly: trim, cut to the first segment's length, compare
-// with ASCII letters in either case alike, as the set does.
-std::string referenceOutput(const std::string& file, const Lines& segments, FilterMode mode,
-                            std::size_t upTo = SIZE_MAX) {
-  const auto lines = referenceListFile(file);
-  const auto folded = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  std::set<std::string> set;
-  for (const std::string& segment : segments) set.insert(folded(segment));
-  const std::size_t length = segments.empty() ? 0 : std::min_element(segments.begin(), segments.end())->size();
-  std::set<std::string> seen;
-  std::string out;
-  for (std::size_t i = 0; i < lines->size() && i < upTo; ++i) {
-    const std::string number(trimControlAndBlank((*lines)[i]));
-    const bool found = set.count(folded(number.substr(0, length))) != 0;
-    if (found == mode.exclude) continue;
-    if (mode.unique && !seen.insert(number).second) continue;
-    out += number + "\r\n";
-  }
-  return out;
-}
 
 struct StreamCase {
   const char* name;
@@ -110,7 +81,7 @@ TEST_P(StreamRunTable, EqualsTheLoadedRunAndTheRulesAtEveryPieceSize) {
     std::atomic<std::int32_t> processed{0};
     const std::string loadedOut = path("loaded.txt");
     runFilter(loaded, segments, kept, loadedOut, processed, CancelToken::never(), {}, mode);
-    const std::string expected = referenceOutput(c.file, c.segments, mode);
+    const std::string expected = referenceOutput(c.file, segments, mode);
     ASSERT_EQ(visible(readFile(loadedOut)), visible(expected));
 
     // Pieces of one byte put a boundary everywhere; longer ones make lines
@@ -153,11 +124,11 @@ std::string mixedNumbers(int lines, unsigned seed) {
 class StreamRun : public TempFolder {
  protected:
   SegmentSet segments{TextOrder(std::locale::classic())};
-  Lines segmentLines{"1380000", "1380001", "1381503", "1389999", "1390000"};
   std::atomic<std::int32_t> processed{0};
   std::atomic<bool> stop{false};
   void SetUp() override {
     TempFolder::SetUp();
+    Lines segmentLines{"1380000", "1380001", "1381503", "1389999", "1390000"};
     for (int i = 0; i < 20000; i += 3) segmentLines.push_back(std::to_string(1380000 + i));
     segments.addLines(segmentLines);
   }
@@ -189,7 +160,7 @@ TEST_F(StreamRun, StopAtEveryPieceKeepsExactlyTheFirstProcessedLines) {
         const std::size_t before = static_cast<std::size_t>(at) * kPiece;
         EXPECT_EQ(totals.lines, static_cast<std::int64_t>(referenceLines(text.substr(0, before)).size()));
       }
-      ASSERT_EQ(readFile(out), referenceOutput(text, segmentLines, {}, static_cast<std::size_t>(totals.lines)));
+      ASSERT_EQ(readFile(out), referenceOutput(text, segments, {}, static_cast<std::size_t>(totals.lines)));
     }
   }
 }
@@ -212,7 +183,7 @@ TEST_F(StreamRun, StopFromAnotherThreadInTheMiddleKeepsExactlyTheFirstProcessedL
     stopNow = true;
     stopper.join();
     stoppedInTheMiddle = totals.stopped;
-    ASSERT_EQ(readFile(out), referenceOutput(text, segmentLines, {}, static_cast<std::size_t>(totals.lines)));
+    ASSERT_EQ(readFile(out), referenceOutput(text, segments, {}, static_cast<std::size_t>(totals.lines)));
   }
   EXPECT_TRUE(stoppedInTheMiddle);
 }
@@ -256,7 +227,7 @@ TEST_F(StreamRun, FileChangedDuringTheRunEndsWhereTheFileEnds) {
       EXPECT_LE(totals.lines, static_cast<std::int64_t>(referenceLines(longer).size()));
       if (change.grow) EXPECT_GE(totals.lines, 20000);
       EXPECT_EQ(processed.load(), totals.lines);
-      EXPECT_EQ(readFile(out), referenceOutput(longer, segmentLines, {}, static_cast<std::size_t>(totals.lines)));
+      EXPECT_EQ(readFile(out), referenceOutput(longer, segments, {}, static_cast<std::size_t>(totals.lines)));
     }
   }
 }
@@ -318,7 +289,7 @@ TEST_F(StreamRun, OutputMayReplaceTheFileBeingRead) {
   StreamSplit split;
   split.pieceBytes = 4096;
   streamFilter(numbers, segments, numbersPath, processed, CancelToken(stop), split);
-  EXPECT_EQ(readFile(numbersPath), referenceOutput(text, segmentLines, {}));
+  EXPECT_EQ(readFile(numbersPath), referenceOutput(text, segments, {}));
 }
 
 }  // namespace
