@@ -80,7 +80,7 @@ void holdBigFile(const std::string& path, LineList& numbers, HeldNumbers& held, 
 
 }  // namespace
 
-void reloadLists(const ListSources& sources, LineList& numbers, HeldNumbers held, SegmentSet& segments,
+void reloadLists(const ListSources& sources, LineList& numbers, HeldNumbers held, HeldSegments segments,
                  CancelToken cancel, FileEnv& env) {
   if (fileExists(sources.numbersPath)) {
     if (held.tooBig && held.tooBig(sources.numbersPath)) {
@@ -99,13 +99,22 @@ void reloadLists(const ListSources& sources, LineList& numbers, HeldNumbers held
     }
   }
   if (fileExists(sources.segmentPath)) {
-    loadList(segments, sources.segmentPath, cancel, env);
+    try {
+      loadList(segments.fromFile, sources.segmentPath, cancel, env);
+    } catch (const EngineError& error) {
+      // Stopped while the segments were read: this start has none.
+      if (error.kind() == EngineError::Kind::Cancelled) segments.list.clear();
+      throw;
+    }
   }
   if (cancel.requested()) throw EngineError::cancelled();
-  if (!sources.editorLines.empty()) segments.addLines(sources.editorLines);
+  // Rebuilt, never added to: what the editor held at an earlier start is
+  // not in it any more.
+  segments.list = segments.fromFile;
+  if (!sources.editorLines.empty()) segments.list.addLines(sources.editorLines);
 }
 
-void reloadLists(const ListSources& sources, LineList& numbers, SegmentSet& segments, CancelToken cancel,
+void reloadLists(const ListSources& sources, LineList& numbers, HeldSegments segments, CancelToken cancel,
                  FileEnv& env) {
   NumbersStream none;
   std::int32_t noLines = 0;

@@ -1,7 +1,11 @@
 #pragma once
-// The start sequence's list reloading: the numbers and the segments are each
-// reloaded from their file only when a file exists there (otherwise the list
-// keeps what it held), then the editor's lines join the segments. No Qt.
+// The start sequence's list reloading: the numbers are reloaded from their
+// file only when a file exists there (otherwise the list keeps what it
+// held). The segments of a start are those of the segment file loaded at
+// this start or, when none loads, those of the last segment file that did
+// (none if none ever did), and then the editor's current lines: nothing
+// else carries over from an earlier start, so segments the editor held
+// then never run again once they are gone from it. No Qt.
 //
 // Big-file mode: a numbers file too big to load (HeldNumbers::tooBig) is
 // held open in HeldNumbers::stream instead, and its lines are counted in one
@@ -11,7 +15,8 @@
 //
 // Errors: an EngineError from a load ends the reloading at once; when the
 // numbers file fails to open the numbers and the segments are untouched,
-// when the segment file fails the numbers already hold the new file.
+// when the segment file fails the numbers already hold the new file and the
+// segments (both sets) are untouched.
 //
 // Stopping: `cancel` may be requested from any thread. The load or count in
 // progress then gives up, the list it was loading is left empty (for a big
@@ -42,6 +47,15 @@ struct ListSources {
   std::vector<std::string> editorLines;
 };
 
+// The segments of a start and where they come from: `fromFile` holds the
+// last segment file that loaded, `list` is SegmentList, rebuilt from it and
+// the editor's lines at each start. A stop during the segment file's load
+// leaves both empty.
+struct HeldSegments {
+  SegmentSet& fromFile;
+  SegmentSet& list;
+};
+
 // The numbers file of big-file mode and what reloading it needs.
 struct HeldNumbers {
   NumbersStream& stream;  // open while the numbers are streamed
@@ -55,11 +69,11 @@ struct HeldNumbers {
 };
 
 // `env` is told of each load's moments (FileEnv.h); tests hold a load there.
-void reloadLists(const ListSources& sources, LineList& numbers, HeldNumbers held, SegmentSet& segments,
+void reloadLists(const ListSources& sources, LineList& numbers, HeldNumbers held, HeldSegments segments,
                  CancelToken cancel = CancelToken::never(), FileEnv& env = FileEnv::standard());
 // Never streams: a numbers file too big to load is refused as the load
 // refuses it ("Out of memory").
-void reloadLists(const ListSources& sources, LineList& numbers, SegmentSet& segments,
+void reloadLists(const ListSources& sources, LineList& numbers, HeldSegments segments,
                  CancelToken cancel = CancelToken::never(), FileEnv& env = FileEnv::standard());
 
 // True when the exception is an EngineError of kind Cancelled.

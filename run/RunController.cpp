@@ -29,6 +29,7 @@ RunController::RunController(QObject* parent) : QObject(parent) {
   SegmentList = std::make_unique<SegmentSet>();
   ResultList = std::make_unique<KeptLines>();
   StreamedNumbers = std::make_unique<NumbersStream>();
+  SegmentFileList = std::make_unique<SegmentSet>();
   setTooBigToLoad(nullptr);
 }
 
@@ -38,6 +39,7 @@ RunController::~RunController() {
   SegmentList.reset();
   ResultList.reset();
   StreamedNumbers.reset();
+  SegmentFileList.reset();
 }
 
 void RunController::setTooBigToLoad(std::function<bool(const std::string&)> tooBig) {
@@ -60,10 +62,11 @@ bool RunController::start(ListSources sources, std::string outputPath) {
     QMetaObject::invokeMethod(this, [this, fileBytes] { emit countingLines(fileBytes); }, Qt::QueuedConnection);
   };
   auto* loader = new HandOverThread(
-      [sources = std::move(sources), numbers = NumberList.get(), segments = SegmentList.get(),
+      [sources = std::move(sources), numbers = NumberList.get(),
+       segments = HeldSegments{*SegmentFileList, *SegmentList},
        held = HeldNumbers{*StreamedNumbers, streamedLines_, tooBigToLoad_, countBegins, &countedBytes_},
        cancel = CancelToken(loadStopRequested_), env = startEnv_] {
-        reloadLists(sources, *numbers, held, *segments, cancel, *env);
+        reloadLists(sources, *numbers, held, segments, cancel, *env);
       },
       this);
   connect(loader, &QThread::finished, this, &RunController::loadsFinished);

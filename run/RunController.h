@@ -62,8 +62,8 @@ class RunController : public QObject {
   Q_OBJECT
 
  public:
-  // Creates NumberList, SegmentList, ResultList and StreamedNumbers, in that
-  // order, empty.
+  // Creates NumberList, SegmentList, ResultList, StreamedNumbers and
+  // SegmentFileList, in that order, empty.
   explicit RunController(QObject* parent = nullptr);
   ~RunController() override;
 
@@ -75,6 +75,10 @@ class RunController : public QObject {
   // The numbers file of big-file mode, open while the numbers are streamed
   // from it (NumberList is empty then); the same ownership as the lists.
   std::unique_ptr<NumbersStream> StreamedNumbers;
+  // The segments of the last segment file that loaded, which a start with
+  // no segment file builds SegmentList from (ListReload.h); the same
+  // ownership as the lists.
+  std::unique_ptr<SegmentSet> SegmentFileList;
 
   // The file environment of the loads and the save from the next start on
   // (FileEnv::standard() when null); tests hold a load or fail a save there.

@@ -1,6 +1,7 @@
 // The start sequence's list reloading on its own (no window): which list is
-// reloaded from which file, how the editor's lines join the segments, what a
-// held file leaves behind, and what a stop during either load leaves.
+// reloaded from which file, how the editor's lines join the segments (and
+// that an earlier start's editor lines never do), what a held file leaves
+// behind, and what a stop during either load leaves.
 
 #include <atomic>
 #include <optional>
@@ -19,6 +20,8 @@ namespace {
 
 const QByteArray kOldNumbers = "13800000001\r\n13800000002\r\n";
 const QByteArray kOldSegments = "1380000\r\n";
+// A line the editor held at the earlier start.
+const std::string kOldEditorLine = "1399999";
 
 QString joined(const tarvex::LineList& list) {
   QStringList lines;
@@ -64,9 +67,12 @@ class ListReloadTest : public QObject {
     QTest::newRow("no numbers file keeps the numbers held")
         << QByteArray() << "segments.txt" << segments << QStringList() << ""
         << oldNumbers << "1381503|1501234" << "";
-    QTest::newRow("no segment file keeps the segments held; the editor's join them")
+    QTest::newRow("no segment file: the last file's segments and the editor's, not the earlier editor's")
         << numbers << "segments.txt" << QByteArray() << editor << ""
         << newNumbers << "1380000|1381503|1391503" << "";
+    QTest::newRow("no segment file and an empty editor: the last file's segments alone")
+        << numbers << "segments.txt" << QByteArray() << QStringList() << ""
+        << newNumbers << "1380000" << "";
     QTest::newRow("an empty segment field names no file")
         << numbers << "" << QByteArray() << editor << ""
         << newNumbers << "1380000|1381503|1391503" << "";
@@ -75,19 +81,19 @@ class ListReloadTest : public QObject {
         << newNumbers << "" << "";
     QTest::newRow("numbers file held: nothing is reloaded")
         << numbers << "segments.txt" << segments << editor << "hold numbers"
-        << oldNumbers << "1380000" << "Cannot open file %numbers";
-    QTest::newRow("segment file held: the numbers are already new, no editor lines")
+        << oldNumbers << "1380000|1399999" << "Cannot open file %numbers";
+    QTest::newRow("segment file held: the numbers are already new, the segments untouched")
         << numbers << "segments.txt" << segments << editor << "hold segments"
-        << newNumbers << "1380000" << "Cannot open file %segments";
+        << newNumbers << "1380000|1399999" << "Cannot open file %segments";
     QTest::newRow("stop in the numbers load: numbers empty, segments kept")
         << numbers << "segments.txt" << segments << editor << "stop in numbers"
-        << "" << "1380000" << "cancelled";
+        << "" << "1380000|1399999" << "cancelled";
     QTest::newRow("stop in the segment load: segments empty, numbers new")
         << numbers << "segments.txt" << segments << editor << "stop in segments"
         << newNumbers << "" << "cancelled";
     QTest::newRow("stop in the numbers load without a segment file")
         << numbers << "segments.txt" << QByteArray() << editor << "stop in numbers"
-        << "" << "1380000" << "cancelled";
+        << "" << "1380000|1399999" << "cancelled";
   }
 
   void reload() {
@@ -102,13 +108,17 @@ class ListReloadTest : public QObject {
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    // What an earlier start left in the lists.
+    // What an earlier start left in the lists: its segment file's segments
+    // and, in SegmentList, an editor line besides.
     tarvex::LineList numberList;
+    tarvex::SegmentSet segmentFileList;
     tarvex::SegmentSet segmentList;
     QVERIFY(writeBytes(dir.filePath("old numbers.txt"), kOldNumbers));
     QVERIFY(writeBytes(dir.filePath("old segments.txt"), kOldSegments));
     numberList.load(enginePath(dir.filePath("old numbers.txt")));
-    segmentList.load(enginePath(dir.filePath("old segments.txt")));
+    segmentFileList.load(enginePath(dir.filePath("old segments.txt")));
+    segmentList = segmentFileList;
+    segmentList.insert(kOldEditorLine);
 
     tarvex::ListSources sources;
     const QString numbersPath = dir.filePath(QStringLiteral("号码.txt"));
@@ -143,7 +153,7 @@ class ListReloadTest : public QObject {
 
     QString thrown;
     try {
-      tarvex::reloadLists(sources, numberList, segmentList, tarvex::CancelToken(cancel), env);
+      tarvex::reloadLists(sources, numberList, {segmentFileList, segmentList}, tarvex::CancelToken(cancel), env);
     } catch (const tarvex::EngineError& e) {
       thrown = e.kind() == tarvex::EngineError::Kind::Cancelled ? QStringLiteral("cancelled")
                                                                  : QString::fromUtf8(e.what());

@@ -191,9 +191,9 @@ class RunControllerTest : public QObject {
     QTest::newRow("numbers file gone: the last numbers are used")
         << true << QByteArray() << kNewSegments << kDefaultEditor << "" << ran(3, 4, 2) << "3 4"
         << QByteArray("13815030001\r\n13915030003\r\n") << QByteArray();
-    QTest::newRow("segment file gone: the last segments are used, the editor's join them")
-        << true << kNewNumbers << QByteArray() << "1501234" << "" << ran(4, 4, 3) << "4 4"
-        << QByteArray("15012340001\r\n13815030002\r\n13700000004\r\n") << QByteArray();
+    QTest::newRow("segment file gone: its segments are used, the editor's join them, not the earlier editor's")
+        << true << kNewNumbers << QByteArray() << "1501234" << "" << ran(4, 2, 2) << "4 2"
+        << QByteArray("15012340001\r\n13700000004\r\n") << QByteArray();
 
     QTest::newRow("editor: a line already in the file is not added twice")
         << false << editorNumbers << QByteArray("1381503\r\n1501234\r\n") << kDefaultEditor << ""
@@ -373,6 +373,68 @@ class RunControllerTest : public QObject {
     QVERIFY(waitUntilIdle(*controller));
     QCOMPARE(readBytes(again), next);
     QCOMPARE(seen.log.value(2), QStringLiteral("finished %1").arg(next.count('\n')));
+  }
+
+  // What the segments of a second start are: the segment file loaded at
+  // that start, or the last one that loaded, and the editor's lines of that
+  // start; never the editor's lines of the first.
+  void segmentsOfTheNextStart_data() {
+    QTest::addColumn<QString>("file");     // at the second start: "named", "missing", "never loaded"
+    QTest::addColumn<QString>("editor");   // the editor's text at the second start
+    QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<QByteArray>("output");  // null: no output file
+
+    const auto ran = [](int segments, int kept) {
+      return QStringList{QStringLiteral("counts 4 %1").arg(segments), "loads ended",
+                         QStringLiteral("finished %1").arg(kept)};
+    };
+    // kNewNumbers: 15012340001, 13815030002, 18612340003, 13700000004. The
+    // first start ran 1501234 from its file (where it had one) and the
+    // editor's 1381503 and 1391503; the file names 1861234 at the second.
+    QTest::newRow("file named, editor changed") << "named" << "1370000" << ran(2, 2)
+                                                << QByteArray("18612340003\r\n13700000004\r\n");
+    QTest::newRow("file named, editor emptied") << "named" << "" << ran(1, 1) << QByteArray("18612340003\r\n");
+    QTest::newRow("file missing, editor changed") << "missing" << "1370000" << ran(2, 2)
+                                                  << QByteArray("15012340001\r\n13700000004\r\n");
+    QTest::newRow("file missing, editor emptied") << "missing" << "" << ran(1, 1) << QByteArray("15012340001\r\n");
+    QTest::newRow("file never loaded, editor changed") << "never loaded" << "1370000" << ran(1, 1)
+                                                       << QByteArray("13700000004\r\n");
+    QTest::newRow("file never loaded, editor emptied: no segments, the run fails")
+        << "never loaded" << ""
+        << QStringList{"counts 4 0", "loads ended", "failed: List index out of bounds (0)"} << QByteArray();
+  }
+
+  void segmentsOfTheNextStart() {
+    QFETCH(QString, file);
+    QFETCH(QString, editor);
+    QFETCH(QStringList, reports);
+    QFETCH(QByteArray, output);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    RunController controller;
+    Reports seen(controller);
+    const QString numbersPath = dir.filePath(QStringLiteral("号码.txt"));
+    const QString segmentsPath = dir.filePath(QStringLiteral("号码段.txt"));
+    QVERIFY(writeBytes(numbersPath, kNewNumbers));
+    const bool hasFile = file != QLatin1String("never loaded");
+    if (hasFile) QVERIFY(writeBytes(segmentsPath, "1501234\r\n"));
+    const auto start = [&](const QString& editorText, const QString& out) {
+      return controller.start({enginePath(numbersPath), hasFile ? enginePath(segmentsPath) : std::string(),
+                               tarvex::editorLines(editorText)},
+                              enginePath(dir.filePath(out)));
+    };
+    QVERIFY(start(kDefaultEditor, QStringLiteral("first.txt")));
+    QVERIFY(waitUntilIdle(controller));
+    QCOMPARE(seen.log.value(0), QStringLiteral("counts 4 %1").arg(hasFile ? 3 : 2));
+    seen.log.clear();
+
+    if (file == QLatin1String("named")) QVERIFY(writeBytes(segmentsPath, "1861234\r\n"));
+    if (file == QLatin1String("missing")) QVERIFY(QFile::remove(segmentsPath));
+    QVERIFY(start(editor, QStringLiteral("second.txt")));
+    QVERIFY(waitUntilIdle(controller));
+    QCOMPARE(seen.log, reports);
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("second.txt"))), output);
   }
 
   // Big-file mode gives the reports and the output of the run in memory,
