@@ -11,7 +11,7 @@
 namespace tarvex {
 
 SplitFile readListFile(const std::string& path, std::int64_t maxLines, CancelToken cancel,
-                       const std::function<void()>& beforeReading, FileEnv& env) {
+                       const std::function<void()>& beforeReading, FileEnv& env, ReadProgress* progress) {
   // Lines are bytes, but a mark from a Windows editor is not: a UTF-8 mark
   // would glue itself to the first entry, and UTF-16 text would split into
   // entries no filter can match. UTF-16 text is refused from its first
@@ -27,7 +27,7 @@ SplitFile readListFile(const std::string& path, std::int64_t maxLines, CancelTok
   };
   try {
     SplitFile file;
-    file.text = readWholeFile(path, LineSplitter::kSpare, cancel, refuseUtf16ThenRelease, env);
+    file.text = readWholeFile(path, LineSplitter::kSpare, cancel, refuseUtf16ThenRelease, env, progress);
     char* text = file.text.data();
     // Moving the text down over a UTF-8 mark costs one copy in a rare case
     // and keeps every line at its plain offset.
@@ -50,8 +50,9 @@ SplitFile readListFile(const std::string& path, std::int64_t maxLines, CancelTok
   }
 }
 
-void LineList::load(const std::string& path, std::int64_t maxLines, CancelToken cancel, FileEnv& env) {
-  SplitFile file = readListFile(path, maxLines, cancel, [this] { clear(); }, env);
+void LineList::load(const std::string& path, std::int64_t maxLines, CancelToken cancel, FileEnv& env,
+                    ReadProgress* progress) {
+  SplitFile file = readListFile(path, maxLines, cancel, [this] { clear(); }, env, progress);
   text_ = std::move(file.text);
   lines_ = std::move(file.lines);
 }

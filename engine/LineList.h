@@ -17,6 +17,7 @@
 #include "engine/FileEnv.h"
 #include "engine/LineSplitter.h"
 #include "engine/PaddedText.h"
+#include "engine/ReadProgress.h"
 
 namespace tarvex {
 
@@ -35,8 +36,10 @@ class LineList {
   // maxLines is there so the count guard can be tested without a huge file.
   // A requested `cancel` gives up the load (EngineError kind Cancelled).
   // `env` is told of the moments FileEnv.h names.
+  // `progress`, when given, follows the file's read (ListFile.h).
   void load(const std::string& path, std::int64_t maxLines = kMaxLines,
-            CancelToken cancel = CancelToken::never(), FileEnv& env = FileEnv::standard());
+            CancelToken cancel = CancelToken::never(), FileEnv& env = FileEnv::standard(),
+            ReadProgress* progress = nullptr);
 
   // The load refuses more lines than an int32 holds, so this cannot narrow.
   std::int32_t count() const { return static_cast<std::int32_t>(lines_.count()); }
@@ -72,6 +75,6 @@ struct SplitFile {
 SplitFile readListFile(const std::string& path, std::int64_t maxLines,
                        CancelToken cancel = CancelToken::never(),
                        const std::function<void()>& beforeReading = {},
-                       FileEnv& env = FileEnv::standard());
+                       FileEnv& env = FileEnv::standard(), ReadProgress* progress = nullptr);
 
 }  // namespace tarvex

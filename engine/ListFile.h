@@ -27,6 +27,7 @@
 #include "engine/CancelToken.h"
 #include "engine/FileEnv.h"
 #include "engine/PaddedText.h"
+#include "engine/ReadProgress.h"
 
 namespace tarvex {
 
@@ -42,11 +43,13 @@ constexpr std::size_t kReadChunk = std::size_t{32} << 20;
 // the file's first bytes (kHeadSize, fewer in a shorter file): the moment a
 // caller can still refuse the file by throwing, with everything it holds
 // intact, and otherwise lets go of what the new content replaces.
+// `progress`, when given, is begun with the file's size once the file is
+// open and known to fit, and follows the bytes read.
 constexpr std::size_t kHeadSize = 4;
 PaddedText readWholeFile(const std::string& path, std::size_t spare,
                          CancelToken cancel = CancelToken::never(),
                          const std::function<void(std::string_view head)>& beforeReading = {},
-                         FileEnv& env = FileEnv::standard());
+                         FileEnv& env = FileEnv::standard(), ReadProgress* progress = nullptr);
 
 // Replaces the file's content with the bytes (see above). Throws "Cannot
 // create file %s" for anything that fails before the first byte is written

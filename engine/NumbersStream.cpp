@@ -29,7 +29,7 @@ void NumbersStream::open(const std::string& path, std::int64_t maxLines, CancelT
   maxLines_ = std::min(maxLines, LineList::kMaxLines);
 }
 
-std::int64_t NumbersStream::countLines(CancelToken cancel, std::atomic<std::uint64_t>* bytesDone) const {
+std::int64_t NumbersStream::countLines(CancelToken cancel, ReadProgress* progress) const {
   // The buffer keeps the byte before each piece just in front of it, so a
   // CR LF across two pieces counts once, as in one text.
   constexpr std::size_t kPiece = std::size_t{4} << 20;
@@ -40,6 +40,10 @@ std::int64_t NumbersStream::countLines(CancelToken cancel, std::atomic<std::uint
     buffer.reserve(kFront + kPiece + 16);
   } catch (const std::bad_alloc&) {
     throw EngineError::outOfMemory();
+  }
+  if (progress != nullptr) {
+    progress->begin(file_.size());
+    progress->lines.store(0, std::memory_order_relaxed);
   }
   char* const piece = buffer.data() + kFront;
   piece[-1] = '\0';  // no byte before the text: nothing for an LF to follow
@@ -62,12 +66,16 @@ std::int64_t NumbersStream::countLines(CancelToken cancel, std::atomic<std::uint
       piece[-1] = last;
     }
     offset += got;
-    if (bytesDone != nullptr) bytesDone->store(offset, std::memory_order_relaxed);
+    if (progress != nullptr) {
+      progress->bytesDone.store(offset, std::memory_order_relaxed);
+      progress->lines.store(lines, std::memory_order_relaxed);
+    }
     if (lines > maxLines_) throw EngineError::tooManyLines(path(), maxLines_);
     if (ends) break;
   }
   if (last != '\n' && last != '\r') ++lines;  // a last line without an end
   if (lines > maxLines_) throw EngineError::tooManyLines(path(), maxLines_);
+  if (progress != nullptr) progress->lines.store(lines, std::memory_order_relaxed);
   return lines;
 }
 

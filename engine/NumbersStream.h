@@ -22,6 +22,7 @@
 #include "engine/FileEnv.h"
 #include "engine/LineList.h"
 #include "engine/ListFileReader.h"
+#include "engine/ReadProgress.h"
 
 namespace tarvex {
 
@@ -37,11 +38,11 @@ class NumbersStream {
   const std::string& path() const { return file_.path(); }
 
   // Counts the lines as a load would, reading the file once through a
-  // small buffer; bytesDone (when given) follows the bytes read. Throws
-  // "Too many lines" past maxLines, "Cannot open file %s" for a failed
-  // read, kind Cancelled when `cancel` is requested.
-  std::int64_t countLines(CancelToken cancel = CancelToken::never(),
-                          std::atomic<std::uint64_t>* bytesDone = nullptr) const;
+  // small buffer; `progress` (when given) is begun with the file's size and
+  // follows the bytes read and the lines found. Throws "Too many lines"
+  // past maxLines, "Cannot open file %s" for a failed read, kind Cancelled
+  // when `cancel` is requested.
+  std::int64_t countLines(CancelToken cancel = CancelToken::never(), ReadProgress* progress = nullptr) const;
 
   const ListFileReader& file() const { return file_; }
   // Where the first line starts: past a UTF-8 byte-order mark.

@@ -84,11 +84,12 @@ bool allLinesDigits(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void SegmentSet::load(const std::string& path, std::int64_t maxLines, CancelToken cancel, FileEnv& env) {
+void SegmentSet::load(const std::string& path, std::int64_t maxLines, CancelToken cancel, FileEnv& env,
+                      ReadProgress* progress) {
   try {
     // The old entries go before the new file is read (see LineList::load).
     const SplitFile file =
-        readListFile(path, maxLines, cancel, [this] { std::vector<std::string>().swap(entries_); }, env);
+        readListFile(path, maxLines, cancel, [this] { std::vector<std::string>().swap(entries_); }, env, progress);
     const std::size_t count = static_cast<std::size_t>(file.lines.count());
     const auto eachLine = [&file](auto&& f) {
       if (file.lines.count() == 0) return;

@@ -25,8 +25,10 @@ class SegmentSet {
   // Where every line is ASCII digits and the order tells digit strings
   // apart by their bytes and sorts them so, sorts by bytes instead of
   // comparing with the locale: a 10-million-line file loads in seconds.
+  // `progress`, when given, follows the file's read (ListFile.h).
   void load(const std::string& path, std::int64_t maxLines = LineList::kMaxLines,
-            CancelToken cancel = CancelToken::never(), FileEnv& env = FileEnv::standard());
+            CancelToken cancel = CancelToken::never(), FileEnv& env = FileEnv::standard(),
+            ReadProgress* progress = nullptr);
   // The same as inserting each line in the given order, in one sort and one
   // merge: half a million lines (a whole carrier's segments) take a moment,
   // not the hours of shifting the entries once per line. Digit lines go by

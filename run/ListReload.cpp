@@ -13,9 +13,9 @@ namespace {
 // including just after the engine finished reading, leaves it empty: the
 // user stopped while this list was being read.
 template <class List>
-void loadList(List& list, const std::string& path, CancelToken cancel, FileEnv& env) {
+void loadList(List& list, const std::string& path, CancelToken cancel, FileEnv& env, ReadProgress* progress) {
   try {
-    list.load(path, LineList::kMaxLines, cancel, env);
+    list.load(path, LineList::kMaxLines, cancel, env, progress);
     if (cancel.requested()) throw EngineError::cancelled();
   } catch (const EngineError& error) {
     if (error.kind() == EngineError::Kind::Cancelled) list.clear();
@@ -51,7 +51,7 @@ class ReplacingHeldFile final : public FileEnv {
 // opened changes nothing; once it is open it replaces the numbers, and a
 // count that fails leaves none. A stop at any point leaves none.
 void holdBigFile(const std::string& path, LineList& numbers, HeldNumbers& held, CancelToken cancel,
-                 FileEnv& env) {
+                 FileEnv& env, const LoadReports& reports) {
   NumbersStream opened;
   try {
     opened.open(path, LineList::kMaxLines, cancel, env);
@@ -66,9 +66,9 @@ void holdBigFile(const std::string& path, LineList& numbers, HeldNumbers& held, 
   held.stream = std::move(opened);
   held.lines = 0;
   try {
-    if (held.countedBytes != nullptr) held.countedBytes->store(0, std::memory_order_relaxed);
-    if (held.countBegins) held.countBegins(held.stream.file().size());
-    const std::int64_t lines = held.stream.countLines(cancel, held.countedBytes);
+    if (reports.progress != nullptr) reports.progress->begin(held.stream.file().size());
+    if (reports.countBegins) reports.countBegins(held.stream.file().size());
+    const std::int64_t lines = held.stream.countLines(cancel, reports.progress);
     if (cancel.requested()) throw EngineError::cancelled();
     // The count stops at LineList::kMaxLines, so this cannot narrow.
     held.lines = static_cast<std::int32_t>(lines);
@@ -81,26 +81,27 @@ void holdBigFile(const std::string& path, LineList& numbers, HeldNumbers& held, 
 }  // namespace
 
 void reloadLists(const ListSources& sources, LineList& numbers, HeldNumbers held, HeldSegments segments,
-                 CancelToken cancel, FileEnv& env) {
+                 CancelToken cancel, FileEnv& env, const LoadReports& reports) {
   if (fileExists(sources.numbersPath)) {
     if (held.tooBig && held.tooBig(sources.numbersPath)) {
-      holdBigFile(sources.numbersPath, numbers, held, cancel, env);
+      holdBigFile(sources.numbersPath, numbers, held, cancel, env, reports);
     } else if (held.stream.isOpen()) {
       ReplacingHeldFile replacing(env, held);
       try {
-        loadList(numbers, sources.numbersPath, cancel, replacing);
+        loadList(numbers, sources.numbersPath, cancel, replacing, reports.progress);
       } catch (const EngineError& error) {
         // Stopped: no numbers at all, as for any load that is stopped.
         if (error.kind() == EngineError::Kind::Cancelled) letGo(held);
         throw;
       }
     } else {
-      loadList(numbers, sources.numbersPath, cancel, env);
+      loadList(numbers, sources.numbersPath, cancel, env, reports.progress);
     }
+    if (reports.numbersKnown) reports.numbersKnown(held.stream.isOpen() ? held.lines : numbers.count());
   }
   if (fileExists(sources.segmentPath)) {
     try {
-      loadList(segments.fromFile, sources.segmentPath, cancel, env);
+      loadList(segments.fromFile, sources.segmentPath, cancel, env, reports.progress);
     } catch (const EngineError& error) {
       // Stopped while the segments were read: this start has none.
       if (error.kind() == EngineError::Kind::Cancelled) segments.list.clear();

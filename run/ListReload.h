@@ -37,6 +37,7 @@
 #include "engine/FileEnv.h"
 #include "engine/LineList.h"
 #include "engine/NumbersStream.h"
+#include "engine/ReadProgress.h"
 #include "engine/SegmentSet.h"
 
 namespace tarvex {
@@ -62,15 +63,23 @@ struct HeldNumbers {
   std::int32_t& lines;    // its lines as counted; 0 when none is held
   // Whether a numbers file is too big to load (engine's tooBigToLoad).
   std::function<bool(const std::string&)> tooBig;
-  // Called on the loading thread with the file's size as the count begins;
-  // countedBytes (when given) then follows the bytes counted.
-  std::function<void(std::uint64_t fileBytes)> countBegins = {};
-  std::atomic<std::uint64_t>* countedBytes = nullptr;
+};
+
+// What the loads tell as they go, on the loading thread.
+struct LoadReports {
+  // The file being read or counted and how far: the numbers file's, then
+  // the segment file's.
+  ReadProgress* progress = nullptr;
+  // A big numbers file's count begins: its size in bytes.
+  std::function<void(std::uint64_t fileBytes)> countBegins;
+  // The numbers file of this start is loaded or counted: its lines.
+  std::function<void(std::int32_t numbers)> numbersKnown;
 };
 
 // `env` is told of each load's moments (FileEnv.h); tests hold a load there.
 void reloadLists(const ListSources& sources, LineList& numbers, HeldNumbers held, HeldSegments segments,
-                 CancelToken cancel = CancelToken::never(), FileEnv& env = FileEnv::standard());
+                 CancelToken cancel = CancelToken::never(), FileEnv& env = FileEnv::standard(),
+                 const LoadReports& reports = {});
 // Never streams: a numbers file too big to load is refused as the load
 // refuses it ("Out of memory").
 void reloadLists(const ListSources& sources, LineList& numbers, HeldSegments segments,

@@ -55,18 +55,24 @@ bool RunController::start(ListSources sources, std::string outputPath) {
   // The loads run off this thread so that its event loop goes on; the start
   // goes on in loadsFinished.
   loadStopRequested_.store(false, std::memory_order_relaxed);
-  countedBytes_.store(0, std::memory_order_relaxed);
-  // The count's start is told from the loading thread, through this
-  // thread's event loop, ahead of the loads' end.
-  const auto countBegins = [this](std::uint64_t fileBytes) {
+  loadProgress_.begin(0);
+  loadProgress_.lines.store(0, std::memory_order_relaxed);
+  // What the loads tell goes from the loading thread through this thread's
+  // event loop, ahead of the loads' end.
+  LoadReports reports;
+  reports.progress = &loadProgress_;
+  reports.countBegins = [this](std::uint64_t fileBytes) {
     QMetaObject::invokeMethod(this, [this, fileBytes] { emit countingLines(fileBytes); }, Qt::QueuedConnection);
+  };
+  reports.numbersKnown = [this](std::int32_t lines) {
+    QMetaObject::invokeMethod(this, [this, lines] { emit numbersKnown(lines); }, Qt::QueuedConnection);
   };
   auto* loader = new HandOverThread(
       [sources = std::move(sources), numbers = NumberList.get(),
        segments = HeldSegments{*SegmentFileList, *SegmentList},
-       held = HeldNumbers{*StreamedNumbers, streamedLines_, tooBigToLoad_, countBegins, &countedBytes_},
+       held = HeldNumbers{*StreamedNumbers, streamedLines_, tooBigToLoad_}, reports = std::move(reports),
        cancel = CancelToken(loadStopRequested_), env = startEnv_] {
-        reloadLists(sources, *numbers, held, segments, cancel, *env);
+        reloadLists(sources, *numbers, held, segments, cancel, *env, reports);
       },
       this);
   connect(loader, &QThread::finished, this, &RunController::loadsFinished);

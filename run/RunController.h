@@ -15,9 +15,14 @@
 // One start at a time: from start() to the run's end busy() holds, and the
 // lists belong to the loading thread, then to the worker.
 //
+// Progress of the loads: loadProgress() follows the file being read (the
+// numbers file's load or count, then the segment file's load) and, in a
+// count, the lines found; numbersKnown tells the numbers of the start as
+// soon as they are loaded or counted, ahead of countsKnown.
+//
 // Big-file mode: a numbers file too big to load is held open in
 // StreamedNumbers instead (ListReload.h); the loads count its lines, telling
-// countingLines first and following the count in countedBytes(), and the run
+// countingLines first, and the run
 // streams it (streamFilter) straight into the output file, without
 // ResultList. Its count stands for NumberList's in countsKnown, also when a
 // later start reuses the held file.
@@ -48,6 +53,7 @@
 #include "engine/KeptLines.h"
 #include "engine/LineList.h"
 #include "engine/NumbersStream.h"
+#include "engine/ReadProgress.h"
 #include "engine/SegmentSet.h"
 #include "engine/StreamRun.h"
 #include "run/ListReload.h"
@@ -104,9 +110,8 @@ class RunController : public QObject {
   // The lines the run in progress (or the last one) has examined; any thread.
   std::int32_t processedCount() const { return ProcessedCount.load(std::memory_order_relaxed); }
   bool stopRequested() const { return StopRequested.load(std::memory_order_relaxed); }
-  // The bytes the count of a big numbers file has read (countingLines); any
-  // thread.
-  std::uint64_t countedBytes() const { return countedBytes_.load(std::memory_order_relaxed); }
+  // How far the loads in progress have read their file; any thread.
+  const ReadProgress& loadProgress() const { return loadProgress_; }
 
   // The filter run: filters NumberList by SegmentList into ResultList and
   // saves it to OutputPath; in big-file mode streams StreamedNumbers into
@@ -115,8 +120,12 @@ class RunController : public QObject {
 
  signals:
   // The loads hold a numbers file too big to load and now count its lines:
-  // its size in bytes. countedBytes() follows the count until the loads end.
+  // its size in bytes. loadProgress() follows the count.
   void countingLines(std::uint64_t fileBytes);
+  // The numbers file of the start in progress is loaded or counted: its
+  // lines. The segments may still be loading; a start that ends without a
+  // run may follow.
+  void numbersKnown(std::int32_t numbers);
   // The loads succeeded; the run starts right after (a stop made in a slot
   // reaches it).
   void countsKnown(std::int32_t numbers, std::int32_t segments);
@@ -152,9 +161,9 @@ class RunController : public QObject {
   // The loads' stop flag: set by stop() during the loads, cleared just
   // before a loading thread starts.
   std::atomic<bool> loadStopRequested_{false};
-  // The count of a big numbers file: bytes read so far. Written by the
-  // loading thread, read by the progress tick; cleared before it starts.
-  std::atomic<std::uint64_t> countedBytes_{0};
+  // How far the loads have read: written by the loading thread, read by
+  // the progress tick; begun anew for each file.
+  ReadProgress loadProgress_;
   // StreamedNumbers' lines, as counted or as its last full run found them;
   // owned as the lists are.
   std::int32_t streamedLines_ = 0;

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFont>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QSizeGrip>
 #include <QTextDocument>
 #include <QTimer>
@@ -144,6 +146,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
+  LoadTimer = new QTimer(this);
+  LoadTimer->setObjectName(QStringLiteral("LoadTimer"));
+  LoadTimer->setInterval(1000);
 
   OpenDialog1 = makeFileDialog(this, "OpenDialog1", QStringLiteral("打开待处理号码文件"),
                                QFileDialog::AcceptOpen);
@@ -188,6 +193,7 @@ void TForm1::bindHandlers() {
   bind(SpeedButton2, &TForm1::SpeedButton2Click);
   bind(SpeedButton3, &TForm1::SpeedButton3Click);
   connect(Timer1, &QTimer::timeout, this, [this] { handle([this] { Timer1Timer(); }); });
+  connect(LoadTimer, &QTimer::timeout, this, [this] { handle([this] { showLoadProgress(); }); });
 
   // Keys stand in for clicks on the buttons, which take no focus; a key does
   // nothing where its button would not react (start disabled during a run).
@@ -215,6 +221,8 @@ void TForm1::bindController() {
   RunController* controller = controller_.get();
   connect(controller, &RunController::countingLines, this,
           [this](std::uint64_t fileBytes) { handle([&] { countingLines(fileBytes); }); });
+  connect(controller, &RunController::numbersKnown, this,
+          [this](std::int32_t numbers) { handle([&] { numbersKnown(numbers); }); });
   connect(controller, &RunController::countsKnown, this, [this](std::int32_t numbers, std::int32_t segments) {
     handle([&] { countsKnown(numbers, segments); });
   });
@@ -228,8 +236,21 @@ void TForm1::bindController() {
           [this](const std::exception_ptr& error) { handle([&] { runFailed(error); }); });
 }
 
+QString TForm1::startFolder(const QFileDialog* dialog) const {
+  // The folder of the file named in the dialog's field (the numbers file's
+  // for the output): a relative name would mean the program's own folder.
+  const QFileInfo named(dialog == OpenDialog2 ? Edit2->text() : Edit1->text());
+  if (!named.filePath().isEmpty() && named.isAbsolute() && named.dir().exists()) return named.absolutePath();
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
+
 QString TForm1::runFileDialog(QFileDialog* dialog) {
   const QString last = dialog->property(kLastChosenProperty).toString();
+  // Before any choice, never the folder the program was started in (its
+  // install folder, where a user cannot write).
+  if (last.isEmpty()) dialog->setDirectory(startFolder(dialog));
   // Shows the last choice again, and drops whatever a cancelled visit typed.
   dialog->selectFile(last);
   if (dialog->exec() != QDialog::Accepted) return {};
@@ -265,36 +286,75 @@ void TForm1::SpeedButton1Click() {
   sources.segmentPath = enginePath(Edit2->text());
   // The loads run off the window's thread, so that it keeps painting; the
   // controller reports their end.
-  if (controller_->start(std::move(sources), enginePath(chosen))) SpeedButton1->setEnabled(false);
+  if (controller_->start(std::move(sources), enginePath(chosen))) {
+    SpeedButton1->setEnabled(false);
+    // A load that lasts beyond a tick shows how far it has read.
+    LoadTimer->start();
+  }
 }
 
-void TForm1::countingLines(std::uint64_t fileBytes) {
-  // The bar follows the bytes counted against the file's size, in units
-  // large enough for the size to fit its range; the ticks show it.
-  barBeforeCount_ = BarState{ProgressBar1->maximum(), ProgressBar1->value()};
-  countShift_ = 0;
-  while ((fileBytes >> countShift_) > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) ++countShift_;
-  ProgressBar1->setRange(0, static_cast<int>(fileBytes >> countShift_));
-  ProgressBar1->setValue(0);
+void TForm1::showLoadProgress() {
+  if (!controller_->loading()) return;
+  const tarvex::ReadProgress& progress = controller_->loadProgress();
+  const std::uint64_t fileBytes = progress.fileBytes.load(std::memory_order_relaxed);
+  if (!barBeforeLoads_) barBeforeLoads_ = BarState{ProgressBar1->maximum(), ProgressBar1->value()};
+  // In units large enough for the size to fit the bar's range.
+  barShift_ = 0;
+  while ((fileBytes >> barShift_) > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) ++barShift_;
+  const int maximum = static_cast<int>(fileBytes >> barShift_);
+  if (ProgressBar1->maximum() != maximum || ProgressBar1->minimum() != 0) ProgressBar1->setRange(0, maximum);
+  const std::uint64_t done = progress.bytesDone.load(std::memory_order_relaxed) >> barShift_;
+  ProgressBar1->setValue(static_cast<int>(std::min<std::uint64_t>(done, static_cast<std::uint64_t>(maximum))));
+  if (countingLines_) {
+    keepPanelsBeforeLoads();
+    StatusBar1->setPanelText(1, QString::number(progress.lines.load(std::memory_order_relaxed)));
+  }
+}
+
+void TForm1::keepPanelsBeforeLoads() {
+  if (!panelsBeforeLoads_) panelsBeforeLoads_ = QStringList{StatusBar1->panelText(1), StatusBar1->panelText(3)};
+}
+
+void TForm1::countingLines(std::uint64_t /*fileBytes*/) {
+  // The count of a big file shows on the bar from its start, at every tick
+  // of Timer1, with the lines counted so far.
+  countingLines_ = true;
+  LoadTimer->stop();
+  showLoadProgress();
   Timer1->start();
 }
 
+void TForm1::numbersKnown(std::int32_t numbers) {
+  countingLines_ = false;
+  keepPanelsBeforeLoads();
+  StatusBar1->setPanelText(1, QString::number(numbers));
+}
+
 void TForm1::countsKnown(std::int32_t numbers, std::int32_t segments) {
+  LoadTimer->stop();
+  countingLines_ = false;
+  panelsBeforeLoads_.reset();
   StatusBar1->setPanelText(1, QString::number(numbers));
   StatusBar1->setPanelText(3, QString::number(segments));
   ProgressBar1->setRange(0, numbers);
-  // The count's bytes mean nothing against lines.
-  if (std::exchange(barBeforeCount_, std::nullopt)) ProgressBar1->setValue(0);
+  // The loads' bytes mean nothing against lines.
+  if (std::exchange(barBeforeLoads_, std::nullopt)) ProgressBar1->setValue(0);
   Timer1->start();
 }
 
 void TForm1::runNotStarted(const std::exception_ptr& error) {
   SpeedButton1->setEnabled(true);
-  if (const std::optional<BarState> before = std::exchange(barBeforeCount_, std::nullopt)) {
-    // A count that was stopped or failed: the bar as it was before.
+  LoadTimer->stop();
+  countingLines_ = false;
+  if (const std::optional<BarState> before = std::exchange(barBeforeLoads_, std::nullopt)) {
+    // Loads that were stopped or failed: the bar as it was before.
     Timer1->stop();
     ProgressBar1->setRange(0, before->maximum);
     ProgressBar1->setValue(before->value);
+  }
+  if (const std::optional<QStringList> before = std::exchange(panelsBeforeLoads_, std::nullopt)) {
+    StatusBar1->setPanelText(1, before->value(0));
+    StatusBar1->setPanelText(3, before->value(1));
   }
   if (error) std::rethrow_exception(error);
 }
@@ -306,8 +366,7 @@ void TForm1::SpeedButton4Click() { controller_->stop(); }
 void TForm1::Timer1Timer() {
   if (controller_->loading()) {
     // Only the count of a big numbers file ticks during the loads.
-    const std::uint64_t counted = controller_->countedBytes() >> countShift_;
-    ProgressBar1->setValue(static_cast<int>(std::min<std::uint64_t>(counted, ProgressBar1->maximum())));
+    showLoadProgress();
     return;
   }
   const std::int32_t processed = controller_->processedCount();

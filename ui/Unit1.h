@@ -61,6 +61,9 @@ class TForm1 : public QMainWindow {
 
   // Periodic, 1000 ms, disabled at start; its tick is Timer1Timer.
   QTimer* Timer1 = nullptr;
+  // Periodic, 1000 ms, running while the loads of a start go on: a load
+  // that lasts shows its progress from its first tick (tests shorten it).
+  QTimer* LoadTimer = nullptr;
   // One dialog object each, so each remembers the name chosen in it.
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* OpenDialog2 = nullptr;
@@ -76,10 +79,16 @@ class TForm1 : public QMainWindow {
   // the end of the window. Tests read the lists and the run state there.
   tarvex::RunController* runController() const { return controller_.get(); }
 
-  // Shows the dialog modally with the name chosen last in it filled in.
-  // Returns the chosen full path, or an empty string when cancelled (the
-  // remembered name then stays as it was).
+  // Shows the dialog modally with the name chosen last in it filled in;
+  // before any choice in it, in startFolder(). Returns the chosen full
+  // path, or an empty string when cancelled (the remembered name then stays
+  // as it was).
   QString runFileDialog(QFileDialog* dialog);
+  // Where a dialog with no name chosen yet opens: the folder of the file
+  // named in its path field (Edit1's for the save dialog) when that is a
+  // full path to a folder that exists, else the user's documents folder,
+  // else the home folder.
+  QString startFolder(const QFileDialog* dialog) const;
 
   // Runs a handler through the error guard, with this window as the
   // error box's parent.
@@ -113,9 +122,11 @@ class TForm1 : public QMainWindow {
   void bindController();
 
   // What the controller reports: the count of a big numbers file begins;
-  // the loads' counts as the run starts; a start that ended without a run;
-  // a big file's lines as its run found them; a run's completion or failure.
+  // the numbers of a start are loaded or counted; the loads' counts as the
+  // run starts; a start that ended without a run; a big file's lines as its
+  // run found them; a run's completion or failure.
   void countingLines(std::uint64_t fileBytes);
+  void numbersKnown(std::int32_t numbers);
   void countsKnown(std::int32_t numbers, std::int32_t segments);
   void runNotStarted(const std::exception_ptr& error);
   void numbersRecounted(std::int32_t numbers);
@@ -125,15 +136,23 @@ class TForm1 : public QMainWindow {
   Ui::TForm1 form_;
   std::unique_ptr<tarvex::RunController> controller_;
 
-  // While a big numbers file is counted the bar shows its bytes, shifted
-  // right by countShift_ to fit the bar's int range, and what the bar showed
-  // before is kept for a start that ends without a run.
-  int countShift_ = 0;
+  // While the loads of a start go on, the bar shows the bytes read of the
+  // file being read (from the first tick of LoadTimer, or at once for the
+  // count of a big numbers file, which Timer1 ticks), shifted right by
+  // barShift_ to fit the bar's int range; status panel 1 shows the numbers
+  // as soon as they are known (the lines counted so far, in a count). What
+  // the bar and the count panels showed before is kept for a start that
+  // ends without a run, which shows it again.
+  void showLoadProgress();
+  void keepPanelsBeforeLoads();
+  bool countingLines_ = false;
+  int barShift_ = 0;
   struct BarState {
     int maximum = 0;
     int value = 0;
   };
-  std::optional<BarState> barBeforeCount_;
+  std::optional<BarState> barBeforeLoads_;
+  std::optional<QStringList> panelsBeforeLoads_;  // panels 1 and 3
 
   bool placed_ = false;
   // Nothing ticked and the four carriers, until a choice is accepted.

@@ -299,7 +299,8 @@ struct ReadRange {
   int error;
 };
 
-ReadRange readRange(int fd, char* data, std::size_t from, std::size_t to, CancelToken cancel) {
+ReadRange readRange(int fd, char* data, std::size_t from, std::size_t to, CancelToken cancel,
+                    ReadProgress* progress) {
   while (from < to) {
     if (cancel.requested()) return {from, 0};
     const std::size_t want = std::min(to - from, kReadChunk);
@@ -310,6 +311,7 @@ ReadRange readRange(int fd, char* data, std::size_t from, std::size_t to, Cancel
     }
     if (n == 0) break;
     from += static_cast<std::size_t>(n);
+    if (progress != nullptr) progress->add(static_cast<std::uint64_t>(n));
   }
   return {from, 0};
 }
@@ -318,14 +320,16 @@ ReadRange readRange(int fd, char* data, std::size_t from, std::size_t to, Cancel
 // costs mostly its fresh memory, and on some virtual machines the host
 // backs a fresh page only when it is first written; two threads halve that
 // wait. The text ends where the first piece ended early.
-ReadRange readSpread(int fd, char* data, std::size_t size, CancelToken cancel) {
+ReadRange readSpread(int fd, char* data, std::size_t size, CancelToken cancel, ReadProgress* progress) {
   constexpr std::size_t kBytesPerThread = std::size_t{32} << 20;
   constexpr std::size_t kAlign = std::size_t{2} << 20;  // each piece starts on a huge page
   const std::size_t pieces = partsFor(size, kBytesPerThread);
   const std::size_t piece = (size / pieces + kAlign - 1) / kAlign * kAlign;
   const auto endOf = [&](std::size_t p) { return std::min(size, piece * (p + 1)); };
   std::vector<ReadRange> ends(pieces, ReadRange{0, 0});
-  inParallel(pieces, [&](std::size_t p) { ends[p] = readRange(fd, data, std::min(size, piece * p), endOf(p), cancel); });
+  inParallel(pieces, [&](std::size_t p) {
+    ends[p] = readRange(fd, data, std::min(size, piece * p), endOf(p), cancel, progress);
+  });
   for (std::size_t p = 0; p < pieces; ++p) {
     if (ends[p].error != 0 || ends[p].end < endOf(p)) return ends[p];
   }
@@ -351,7 +355,8 @@ Descriptor openForReading(const std::string& path) {
 }  // namespace
 
 PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken cancel,
-                         const std::function<void(std::string_view)>& beforeReading, FileEnv& env) {
+                         const std::function<void(std::string_view)>& beforeReading, FileEnv& env,
+                         ReadProgress* progress) {
   env.beforeOpening(path, cancel);
   if (cancel.requested()) throw EngineError::cancelled();
   const Descriptor fd = openForReading(path);
@@ -361,6 +366,7 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
   if (platform::beyondMemoryCeiling(size + spare)) {
     throw EngineError::outOfMemory().because(Cause::OutOfMemory, ENOMEM);
   }
+  if (progress != nullptr) progress->begin(size);
   env.beforeReading(path);
   if (beforeReading) {
     char head[kHeadSize];
@@ -377,7 +383,7 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
   PaddedText text;
   try {
     text.reserve(capacity, spare);
-    ReadRange read = readSpread(fd.get(), text.data(), capacity, cancel);
+    ReadRange read = readSpread(fd.get(), text.data(), capacity, cancel, progress);
     for (;;) {
       if (read.error != 0) throw openFailure(path, read.error);
       if (cancel.requested()) throw EngineError::cancelled();
@@ -394,7 +400,7 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
       text.reserve(capacity, spare);
       text.data()[text.size()] = probe;
       text.resize(text.size() + 1);
-      read = readRange(fd.get(), text.data(), text.size(), capacity, cancel);
+      read = readRange(fd.get(), text.data(), text.size(), capacity, cancel, progress);
     }
   } catch (const std::bad_alloc&) {
     throw EngineError::outOfMemory().because(Cause::OutOfMemory, ENOMEM);

@@ -155,7 +155,8 @@ bool identityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
 }  // namespace
 
 PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken cancel,
-                         const std::function<void(std::string_view)>& beforeReading, FileEnv& env) {
+                         const std::function<void(std::string_view)>& beforeReading, FileEnv& env,
+                         ReadProgress* progress) {
   constexpr DWORD kChunk = static_cast<DWORD>(kReadChunk);
   Handle file = openForReading(path, cancel, env);
   LARGE_INTEGER size{};
@@ -164,6 +165,7 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
   if (platform::beyondMemoryCeiling(bytes + spare)) {
     throw EngineError::outOfMemory().because(EngineError::Cause::OutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
   }
+  if (progress != nullptr) progress->begin(bytes);
   env.beforeReading(path);
   if (beforeReading) {
     // Read, then back to the start for the read below.
@@ -199,6 +201,7 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
       }
       if (got == 0) break;
       text.resize(text.size() + got);
+      if (progress != nullptr) progress->add(got);
     }
   } catch (const std::bad_alloc&) {
     throw EngineError::outOfMemory().because(EngineError::Cause::OutOfMemory, ERROR_NOT_ENOUGH_MEMORY);

@@ -22,6 +22,7 @@
 #include "engine/LineList.h"
 #include "engine/LineSplitter.h"
 #include "engine/ListFile.h"
+#include "engine/NumbersStream.h"
 #include "engine/SegmentSet.h"
 #include "engine/TextOrder.h"
 #include "tests/support/ReferenceLines.h"
@@ -56,8 +57,20 @@ class LineEnds : public TempFolder, public ::testing::WithParamInterface<LineEnd
 TEST_P(LineEnds, LoadsTheExpectedEntries) {
   const LineEndCase& c = GetParam();
   LineList list;
-  list.load(writeFile("numbers.txt", c.bytes));
+  ReadProgress progress;
+  const std::string path = writeFile("numbers.txt", c.bytes);
+  list.load(path, LineList::kMaxLines, CancelToken::never(), FileEnv::standard(), &progress);
   EXPECT_EQ(visibleLines(linesOf(list)), visibleLines(c.expected)) << "file: " << visible(c.bytes);
+  // The progress a display follows ends at the whole file, and a count's at
+  // the lines a load finds.
+  EXPECT_EQ(progress.fileBytes.load(), c.bytes.size());
+  EXPECT_EQ(progress.bytesDone.load(), c.bytes.size());
+  NumbersStream stream;
+  stream.open(path);
+  ReadProgress counted;
+  EXPECT_EQ(stream.countLines(CancelToken::never(), &counted), static_cast<std::int64_t>(c.expected.size()));
+  EXPECT_EQ(counted.lines.load(), static_cast<std::int64_t>(c.expected.size()));
+  EXPECT_EQ(counted.fileBytes.load(), c.bytes.size());
   // The reference splitter must agree with the table, or the random test below proves nothing.
   EXPECT_EQ(visibleLines(referenceLines(c.bytes)), visibleLines(c.expected));
 }

@@ -5,6 +5,8 @@
 // behind by a dialog.
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -99,6 +101,76 @@ class FileChooserTest : public QObject, private WindowFixture {
     QCOMPARE(choose(b, d, QString(), &shownName, &shownDir, true), QString());
     QCOMPARE(shownName, QStringLiteral("新的号码.txt"));
     QCOMPARE(edit->text(), QStringLiteral("typed by hand"));
+  }
+
+  // Before any name is chosen in it, a dialog opens in the folder of the
+  // file its field names, or in the documents folder; never in the folder
+  // the program started in.
+  void startFolder_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("edit1");  // %dir: the test's folder
+    QTest::addColumn<QString>("edit2");
+    QTest::addColumn<bool>("documents");  // the documents folder exists
+    QTest::addColumn<QString>("opens");   // %docs, %home
+    QTest::newRow("numbers, empty field") << "OpenDialog1" << "" << "" << true << "%docs";
+    QTest::newRow("numbers, a full path") << "OpenDialog1" << "%dir/sub/号码.txt" << "" << true << "%dir/sub";
+    QTest::newRow("numbers, a file not there yet") << "OpenDialog1" << "%dir/new.txt" << "" << true << "%dir";
+    QTest::newRow("numbers, a folder not there") << "OpenDialog1" << "%dir/gone/x.txt" << "" << true << "%docs";
+    QTest::newRow("numbers, a relative name") << "OpenDialog1" << "号码.txt" << "" << true << "%docs";
+    QTest::newRow("segments, its own field") << "OpenDialog2" << "%dir/号码.txt" << "%dir/sub/段.txt" << true
+                                             << "%dir/sub";
+    QTest::newRow("output, the numbers file's folder") << "SaveDialog1" << "%dir/sub/号码.txt" << "" << true
+                                                       << "%dir/sub";
+    QTest::newRow("output, nothing named") << "SaveDialog1" << "" << "%dir/sub/段.txt" << true << "%docs";
+#ifndef Q_OS_WIN
+    QTest::newRow("no documents folder: home") << "OpenDialog1" << "" << "" << false << "%home";
+#endif
+  }
+
+  void startFolder() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, edit1);
+    QFETCH(QString, edit2);
+    QFETCH(bool, documents);
+    QFETCH(QString, opens);
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+#ifdef Q_OS_WIN
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString home = QDir::homePath();
+#else
+    // A home of the row's own, with or without its documents folder.
+    const QTemporaryDir homeDir;
+    QVERIFY(homeDir.isValid());
+    const QString home = homeDir.path();
+    const QString docs = home + QStringLiteral("/Documents");
+    if (documents) QVERIFY(QDir().mkpath(docs));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    const auto restore = qScopeGuard([&] {
+      qputenv("HOME", oldHome);
+      if (oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
+      else qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+#endif
+    const auto expand = [&](QString text) {
+      return text.replace(QLatin1String("%dir"), dir.path())
+          .replace(QLatin1String("%docs"), docs)
+          .replace(QLatin1String("%home"), home);
+    };
+    form->Edit1->setText(QDir::toNativeSeparators(expand(edit1)));
+    form->Edit2->setText(QDir::toNativeSeparators(expand(edit2)));
+    auto* d = form->findChild<QFileDialog*>(dialog);
+    QString shownDir;
+    DialogDriver driver;
+    driver.whenShown([d] { return d; }, [&](QWidget*) {
+      shownDir = d->directory().absolutePath();
+      answerFileDialog(d, QString(), true);
+    });
+    QCOMPARE(form->runFileDialog(d), QString());
+    QCOMPARE(driver.leftOpen, QStringList());
+    QCOMPARE(shownDir, QDir(expand(opens)).absolutePath());
   }
 
   void saveDialogReplacesWithoutAsking() {

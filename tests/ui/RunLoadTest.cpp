@@ -3,7 +3,9 @@
 // moves, start stays disabled), 停止 or 软件主页 during a load ends the start
 // with the window idle and showing what it showed before, and closing the
 // window during a load ends it; the count of a numbers file too big to load
-// is shown on the bar, and a stop after it leaves the bar as it was. A gate
+// is shown on the bar, and a stop after it leaves the bar as it was; a load
+// that lasts shows the bytes read on the bar, and the numbers' count shows
+// as soon as it is known, until a stop shows the earlier counts again. A gate
 // in the loading thread holds the load as long as the test needs, as a slow
 // file would. (What a stop or closing
 // leaves in the lists and the files is the run controller's tests.)
@@ -212,7 +214,8 @@ class RunLoadTest : public QObject, private WindowFixture {
     QCOMPARE(form->ProgressBar1->minimum(), 0);
     QVERIFY(form->Timer1->isActive());
     QCOMPARE(form->Label1->text(), QStringLiteral("0"));
-    QCOMPARE(panels(), QStringLiteral("  "));
+    // The lines counted so far, in place of the earlier count.
+    QCOMPARE(panels(), QStringLiteral("3  "));
     QVERIFY(!form->SpeedButton1->isEnabled());
 
     if (stop) {
@@ -233,6 +236,65 @@ class RunLoadTest : public QObject, private WindowFixture {
       QCOMPARE(form->ProgressBar1->value(), 0);
       QVERIFY(!form->Timer1->isActive());
       QCOMPARE(readBytes(output), kOldNumbers);
+    }
+    QVERIFY(!gate->timedOut.load());
+    QCOMPARE(errors->texts, QStringList());
+  }
+
+  // A load held longer than a tick of the load timer: the bar shows the
+  // file's bytes (none read yet at the gate), the label and panels stay; the
+  // numbers' count shows once they are loaded, while the segments load.
+  // 停止 then shows the bar and the panels as before; a release runs on.
+  void longLoadShowsItsProgress_data() {
+    QTest::addColumn<int>("held");  // ListKind
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("numbers held, then released") << int(ListKind::Numbers) << false;
+    QTest::newRow("numbers held, then 停止") << int(ListKind::Numbers) << true;
+    QTest::newRow("segments held, then released") << int(ListKind::Segments) << false;
+    QTest::newRow("segments held, then 停止") << int(ListKind::Segments) << true;
+  }
+
+  void longLoadShowsItsProgress() {
+    QFETCH(int, held);
+    QFETCH(bool, stop);
+    QCOMPARE(run->start(path("first.txt")), QString());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(panels(), QStringLiteral("3 3 3"));
+    QVERIFY(writeBytes(path("numbers.txt"), kNewNumbers));
+    QVERIFY(writeBytes(path("segments.txt"), kNewSegments));
+    form->ProgressBar1->setValue(2);
+    form->LoadTimer->setInterval(10);
+
+    const bool numbers = static_cast<ListKind>(held) == ListKind::Numbers;
+    auto gate = std::make_shared<LoadGate>(numbers ? form->Edit1->text() : form->Edit2->text(),
+                                           LoadGate::Moment::BeforeReading);
+    form->runController()->setFileEnv(gate);
+    const QString output = path("out.txt");
+    QVERIFY(writeBytes(output, kOutput));
+    QCOMPARE(run->click(output), QString());
+    QVERIFY(QTest::qWaitFor([&] { return gate->entered.load(); }, 30000));
+    const int size = int(numbers ? kNewNumbers.size() : kNewSegments.size());
+    QVERIFY(QTest::qWaitFor([&] { return form->ProgressBar1->maximum() == size; }, 30000));
+    QCOMPARE(form->ProgressBar1->value(), 0);
+    QCOMPARE(panels(), numbers ? QStringLiteral("3 3 3") : QStringLiteral("4 3 3"));
+    QCOMPARE(form->Label1->text(), QStringLiteral("0"));
+    QVERIFY(!form->Timer1->isActive());
+
+    if (stop) {
+      QTest::mouseClick(form->SpeedButton4, Qt::LeftButton);
+      QVERIFY(run->waitForLoads());
+      QVERIFY(!form->LoadTimer->isActive());
+      QCOMPARE(form->ProgressBar1->maximum(), 3);
+      QCOMPARE(form->ProgressBar1->value(), 2);
+      QCOMPARE(panels(), QStringLiteral("3 3 3"));
+      QCOMPARE(readBytes(output), kOutput);
+    } else {
+      gate->released.store(true);
+      QVERIFY(run->waitUntilIdle());
+      QVERIFY(!form->LoadTimer->isActive());
+      QCOMPARE(panels(), QStringLiteral("4 4 3"));
+      QCOMPARE(form->ProgressBar1->maximum(), 4);
+      QCOMPARE(form->ProgressBar1->value(), 0);
     }
     QVERIFY(!gate->timedOut.load());
     QCOMPARE(errors->texts, QStringList());
