@@ -151,22 +151,20 @@ class PlaceChooserWindowTest : public QObject, private WindowFixture {
   }
 
   // The editor holds exactly the chosen segments, the caret at the top. A
-  // choice of thousands is one undo step; half a million (the whole
-  // country) come as a new document, built beside the window.
+  // choice of thousands is one undo step; so are half a million (the whole
+  // country), which come as a new document built beside the window.
   void replace_data() {
     QTest::addColumn<QList<QStringList>>("places");
     QTest::addColumn<QStringList>("carriers");  // the ones left ticked
-    QTest::addColumn<bool>("undone");
     QTest::newRow("Nanjing, three carriers") << QList<QStringList>{{kCountry, "江苏省", "南京市"}}
-                                             << QStringList{"中国联通", "中国电信", "中国广电"} << true;
+                                             << QStringList{"中国联通", "中国电信", "中国广电"};
     QTest::newRow("the whole country, every carrier")
-        << QList<QStringList>{{kCountry}} << QStringList(chooser::kCarrierNames) << false;
+        << QList<QStringList>{{kCountry}} << QStringList(chooser::kCarrierNames);
   }
 
   void replace() {
     QFETCH(QList<QStringList>, places);
     QFETCH(QStringList, carriers);
-    QFETCH(bool, undone);
     const bool ran = runChooser([this] { form->PlaceChooserAction->trigger(); }, [&](PlaceChooserDialog* d) {
       for (const QStringList& place : places) tick(d, place);
       for (const QString& carrier : chooser::kCarrierNames) {
@@ -180,7 +178,7 @@ class PlaceChooserWindowTest : public QObject, private WindowFixture {
     QCOMPARE(form->Memo1->toPlainText(), chooser::lines(expected));
     QCOMPARE(form->Memo1->textCursor().position(), 0);
     form->Memo1->undo();
-    QCOMPARE(form->Memo1->toPlainText(), undone ? kDefaultSegments : chooser::lines(expected));
+    QTRY_COMPARE(form->Memo1->toPlainText(), kDefaultSegments);
     // The editor goes on as before: typing lands in it.
     QTest::keyClicks(form->Memo1, "1");
     QVERIFY(form->Memo1->toPlainText().startsWith(QLatin1Char('1')));
