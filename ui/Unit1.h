@@ -136,6 +136,7 @@ class TForm1 : public QMainWindow {
   std::optional<BarState> barBeforeCount_;
 
   bool placed_ = false;
-  // Nothing ticked and the four carriers, until a choice is accepted.
-  tarvex::AtlasChoice lastPlaceChoice_;
+  // Nothing ticked and every carrier box (未知运营商 too, as the command
+  // line's --place takes every carrier), until a choice is accepted.
+  tarvex::AtlasChoice lastPlaceChoice_{{}, false, tarvex::AtlasChoice::kAnyCarrier};
 };

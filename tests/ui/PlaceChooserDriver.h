@@ -17,7 +17,20 @@
 
 namespace chooser {
 
+// The four carriers' boxes, and the fifth: segments with a place but no carrier.
 inline const QStringList kCarrierNames = {"中国移动", "中国联通", "中国电信", "中国广电"};
+inline const QString kUnknownCarrier = QStringLiteral("未知运营商");
+inline const QStringList kEveryCarrier = kCarrierNames + QStringList{kUnknownCarrier};
+
+// What the window's dialog starts from until a choice is accepted.
+inline const tarvex::AtlasChoice kWindowDefault{{}, false, tarvex::AtlasChoice::kAnyCarrier};
+
+// The box that takes a segment of this carrier.
+inline QString boxName(tarvex::Carrier carrier) {
+  if (carrier == tarvex::Carrier::Unknown) return kUnknownCarrier;
+  const std::string_view name = tarvex::carrierName(carrier);
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 inline QString name(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -60,7 +73,9 @@ inline bool inPlace(const tarvex::SegmentAtlas& atlas, const tarvex::SegmentPlac
   return path.size() == 2 || atlas.cities()[static_cast<std::size_t>(place.city)].name == path[2];
 }
 
-// The segments, ascending, in any of the places and with one of the carriers.
+// The segments, ascending, in any of the places and with one of the
+// carriers (box names). A segment with neither place nor carrier is nothing
+// the data knows of: no choice takes it.
 inline std::vector<std::string> segmentsIn(const QList<QStringList>& places, const QStringList& carriers) {
   const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
   std::vector<std::vector<std::string>> paths;
@@ -69,12 +84,13 @@ inline std::vector<std::string> segmentsIn(const QList<QStringList>& places, con
     for (const QString& step : place) path.push_back(step.toStdString());
     paths.push_back(std::move(path));
   }
-  std::vector<std::string> wanted;
-  for (const QString& carrier : carriers) wanted.push_back(carrier.toStdString());
+  bool wanted[tarvex::kCarrierKinds] = {};
+  for (int c = 0; c < tarvex::kCarrierKinds; ++c) wanted[c] = carriers.contains(boxName(static_cast<tarvex::Carrier>(c)));
   std::vector<std::string> found;
   for (std::int32_t s = tarvex::SegmentAtlas::kFirstSegment; s <= tarvex::SegmentAtlas::kLastSegment; ++s) {
     const tarvex::SegmentPlace place = atlas.at(s);
-    if (std::find(wanted.begin(), wanted.end(), tarvex::carrierName(place.carrier)) == wanted.end()) continue;
+    if (place.province < 0 && place.carrier == tarvex::Carrier::Unknown) continue;
+    if (!wanted[static_cast<int>(place.carrier)]) continue;
     for (const std::vector<std::string>& path : paths) {
       if (inPlace(atlas, place, path)) {
         found.push_back(std::to_string(s));
