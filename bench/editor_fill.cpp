@@ -35,9 +35,11 @@
 
 namespace {
 
+// Live heap: the arena's chunks in use and the big blocks mapped apart.
 long heapMb() {
 #ifdef __GLIBC__
-  return static_cast<long>(mallinfo2().uordblks >> 20);
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long>((info.uordblks + info.hblkhd) >> 20);
 #else
   return -1;
 #endif
@@ -99,11 +101,13 @@ int main(int argc, char* argv[]) {
       GapMeter gaps;
 
       gaps.start();
-      const std::vector<std::string> segments = atlas.segments(country);
+      std::vector<std::string> segments = atlas.segments(country);
+      const std::size_t chosenSegments = segments.size();
       const qint64 chosen = gaps.elapsed();
       const int written = tarvex::ui::fillSegmentEditor(form.Memo1, segments, how);
       const qint64 filled = gaps.elapsed();
       const qint64 fillGap = gaps.stop();
+      std::vector<std::string>().swap(segments);  // the heap then holds what the editor keeps
       const long heapFilled = heapMb();
 
       // Undone as Ctrl+Z undoes it; done once the earlier text is back and
@@ -120,7 +124,7 @@ int main(int argc, char* argv[]) {
       std::printf(
           "%-7s segments=%zu written=%d choice_ms=%lld fill_ms=%lld longest_gap_ms=%lld undo_ms=%lld "
           "undo_gap_ms=%lld restored=%s heap_mb=%ld/%ld/%ld\n",
-          how == tarvex::ui::EditorFill::Replace ? "replace" : "add", segments.size(), written,
+          how == tarvex::ui::EditorFill::Replace ? "replace" : "add", chosenSegments, written,
           static_cast<long long>(chosen), static_cast<long long>(filled - chosen), static_cast<long long>(fillGap),
           static_cast<long long>(undone), static_cast<long long>(undoGap), restored ? "yes" : "NO", heapBefore,
           heapFilled, heapUndone);

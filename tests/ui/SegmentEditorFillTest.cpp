@@ -100,6 +100,47 @@ class SegmentEditorFillTest : public QObject, private WindowFixture {
     undoToTheStart();
   }
 
+  // Big fills in a row come back one undo step at a time, each document
+  // freed as its fill is undone.
+  void bigFillsUndoneInTurn() {
+    QPlainTextEdit* editor = form->Memo1;
+    typeALine();
+    const QString before = editor->toPlainText();
+    QTextDocument* const document = editor->document();
+    tarvex::ui::fillSegmentEditor(editor, segments(kSwapFillFromLines), EditorFill::Replace);
+    const QPointer<QTextDocument> first = editor->document();
+    const QString afterFirst = editor->toPlainText();
+    tarvex::ui::fillSegmentEditor(editor, {"1381503"}, EditorFill::Add);
+    const QPointer<QTextDocument> second = editor->document();
+    QVERIFY(second != first && first != document);
+    QCOMPARE(editor->document()->blockCount(), kSwapFillFromLines + 1);
+
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(second.isNull());
+    QCOMPARE(editor->document(), first.data());
+    QCOMPARE(editor->toPlainText(), afterFirst);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(first.isNull());
+    QCOMPARE(editor->document(), document);
+    QCOMPARE(editor->toPlainText(), before);
+    undoToTheStart();
+  }
+
+  // Text set anew drops the editor's history: the document a big fill kept
+  // for its undo goes with it.
+  void aKeptDocumentGoesWithTheHistory() {
+    QPlainTextEdit* editor = form->Memo1;
+    const QPointer<QTextDocument> document = editor->document();
+    tarvex::ui::fillSegmentEditor(editor, segments(kSwapFillFromLines), EditorFill::Replace);
+    QVERIFY(editor->document() != document);
+    QVERIFY(!document.isNull());
+    editor->setPlainText(QStringLiteral("1381503"));
+    QVERIFY(document.isNull());
+    QVERIFY(!editor->document()->isUndoAvailable());
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("1381503"));
+  }
+
   // 撤销 in the editor's context menu takes back a fill of the whole country.
   void contextMenuUndoesABigFill() {
     QPlainTextEdit* editor = form->Memo1;
