@@ -5,6 +5,7 @@
 // counts or its own choice of segments, which the dialog itself uses).
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,13 @@ inline QCheckBox* carrierBox(QWidget* dialog, const QString& carrier) {
   return nullptr;
 }
 
+// Per carrier (indexed by Carrier), whether its box is among `carriers`.
+inline std::array<bool, tarvex::kCarrierKinds> wantedCarriers(const QStringList& carriers) {
+  std::array<bool, tarvex::kCarrierKinds> wanted{};
+  for (std::size_t c = 0; c < wanted.size(); ++c) wanted[c] = carriers.contains(boxName(static_cast<tarvex::Carrier>(c)));
+  return wanted;
+}
+
 // A segment lies in the place of a path under 全国: 全国 itself (any place,
 // none included), 未知归属地 (no place), a province, or a province's city
 // (a municipality's one city is the province's entry). Names as UTF-8.
@@ -84,13 +92,12 @@ inline std::vector<std::string> segmentsIn(const QList<QStringList>& places, con
     for (const QString& step : place) path.push_back(step.toStdString());
     paths.push_back(std::move(path));
   }
-  bool wanted[tarvex::kCarrierKinds] = {};
-  for (int c = 0; c < tarvex::kCarrierKinds; ++c) wanted[c] = carriers.contains(boxName(static_cast<tarvex::Carrier>(c)));
+  const std::array<bool, tarvex::kCarrierKinds> wanted = wantedCarriers(carriers);
   std::vector<std::string> found;
   for (std::int32_t s = tarvex::SegmentAtlas::kFirstSegment; s <= tarvex::SegmentAtlas::kLastSegment; ++s) {
     const tarvex::SegmentPlace place = atlas.at(s);
     if (place.province < 0 && place.carrier == tarvex::Carrier::Unknown) continue;
-    if (!wanted[static_cast<int>(place.carrier)]) continue;
+    if (!wanted[static_cast<std::size_t>(place.carrier)]) continue;
     for (const std::vector<std::string>& path : paths) {
       if (inPlace(atlas, place, path)) {
         found.push_back(std::to_string(s));
@@ -99,6 +106,19 @@ inline std::vector<std::string> segmentsIn(const QList<QStringList>& places, con
     }
   }
   return found;
+}
+
+// Per city index of the atlas, how many of its segments have one of the
+// carriers (box names).
+inline std::vector<std::size_t> cityCounts(const QStringList& carriers) {
+  const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
+  const std::array<bool, tarvex::kCarrierKinds> wanted = wantedCarriers(carriers);
+  std::vector<std::size_t> counts(atlas.cities().size(), 0);
+  for (std::int32_t s = tarvex::SegmentAtlas::kFirstSegment; s <= tarvex::SegmentAtlas::kLastSegment; ++s) {
+    const tarvex::SegmentPlace place = atlas.at(s);
+    if (place.city >= 0 && wanted[static_cast<std::size_t>(place.carrier)]) ++counts[static_cast<std::size_t>(place.city)];
+  }
+  return counts;
 }
 
 inline QString lines(const std::vector<std::string>& segments) {

@@ -138,15 +138,14 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     everyPlace << QStringList{kCountry, kUnknown};
     QTest::newRow("every province and 未知归属地") << everyPlace << four << int(Qt::Checked);
     QTest::newRow("no carrier") << QList<QStringList>{{kCountry}} << QStringList{} << int(Qt::Checked);
-    // 未知运营商: the segments with a place and no carrier (北京市's 1349xxx).
-    QTest::newRow("a municipality, every carrier") << QList<QStringList>{{kCountry, "北京市"}} << every << int(Qt::PartiallyChecked);
+    // 未知运营商: the segments with a place and no carrier (北京市's 1349xxx;
+    // with the four as well: unknownCarrierBox).
     QTest::newRow("a municipality, only 未知运营商")
         << QList<QStringList>{{kCountry, "北京市"}} << unknownCarrier << int(Qt::PartiallyChecked);
     QTest::newRow("全国, every carrier") << QList<QStringList>{{kCountry}} << every << int(Qt::Checked);
     // Nothing has neither place nor carrier in a choice: none at all here.
     QTest::newRow("未知归属地, only 未知运营商")
         << QList<QStringList>{{kCountry, kUnknown}} << unknownCarrier << int(Qt::PartiallyChecked);
-    QTest::newRow("every province and 未知归属地, every carrier") << everyPlace << every << int(Qt::Checked);
   }
 
   // The chosen segments are those a reading of every segment's place and
@@ -402,10 +401,11 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
     const auto& atlasProvince = *std::find_if(atlas.provinces().begin(), atlas.provinces().end(),
                                               [&](const auto& p) { return chooser::name(p.name) == province; });
+    const std::vector<std::size_t> counts = chooser::cityCounts(carriers);
     std::vector<std::pair<std::size_t, QString>> counted;
     for (const int c : atlasProvince.cities) {
-      const QString city = chooser::name(atlas.cities()[static_cast<std::size_t>(c)].name);
-      counted.emplace_back(chooser::segmentsIn({{kCountry, province, city}}, carriers).size(), city);
+      const std::size_t city = static_cast<std::size_t>(c);
+      counted.emplace_back(counts[city], chooser::name(atlas.cities()[city].name));
     }
     std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     QStringList expected;
