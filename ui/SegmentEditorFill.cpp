@@ -20,12 +20,6 @@ namespace tarvex::ui {
 
 namespace {
 
-// From kSwapFillFromLines on, the editor's own insertion would take seconds
-// (a text block for every line) with the window frozen: the whole new text
-// is laid into a fresh document on another thread instead, while the window
-// goes on painting, and swapped in. The document it replaces is kept, so
-// that one undo step swaps it back.
-
 // What one swapped-in fill needs to be undone. `earlier` is a child of
 // `filled` while the fill stands, so it lives as long as the document that
 // can bring it back; it goes back to the editor when the fill is undone.
@@ -69,6 +63,7 @@ class SwapBackItem : public QAbstractUndoItem {
     if (!swap_->undone && swap_->earlier) delete swap_->earlier.data();
   }
   void undo() override {
+    if (!swap_->editor) return;
     swap_->undone = true;
     QMetaObject::invokeMethod(swap_->editor, [swap = swap_] { swapBack(swap); }, Qt::QueuedConnection);
   }
@@ -79,8 +74,12 @@ class SwapBackItem : public QAbstractUndoItem {
   std::shared_ptr<SwapBack> swap_;
 };
 
-// The editor's document replaced by one holding `text`, the caret at
-// `caret`; one undo step brings the replaced document back.
+// From kSwapFillFromLines on, the editor's own insertion would take seconds
+// (a text block for every line) with the window frozen: the whole new text
+// is laid into a fresh document on another thread instead, while the window
+// goes on painting, and swapped in. The editor's document replaced by one
+// holding `text`, the caret at `caret`; the replaced one is kept, and one
+// undo step brings it back.
 void swapInDocument(QPlainTextEdit* editor, const QString& text, int caret) {
   std::unique_ptr<QTextDocument> built;
   QThread* const gui = QThread::currentThread();
