@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
+#include <iterator>
 #include <string_view>
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,12 +24,30 @@ namespace {
 
 constexpr int kNameColumn = 0;
 constexpr int kCountColumn = 1;
-constexpr std::array<Carrier, 4> kCarriers = {Carrier::Mobile, Carrier::Unicom, Carrier::Telecom,
-                                              Carrier::Broadnet};
+// The boxes in their order on the dialog, each with its object name.
+struct CarrierBox {
+  Carrier carrier;
+  const char* object;
+};
+constexpr std::array<CarrierBox, 5> kCarrierBoxes = {{{Carrier::Mobile, "CarrierMobile"},
+                                                      {Carrier::Unicom, "CarrierUnicom"},
+                                                      {Carrier::Telecom, "CarrierTelecom"},
+                                                      {Carrier::Broadnet, "CarrierBroadnet"},
+                                                      {Carrier::Unknown, "CarrierUnknown"}}};
 const QString kUnknownPlace = QStringLiteral("未知归属地");
+// A segment with neither place nor carrier is nothing the data knows of
+// (not a mobile segment to it): 未知归属地 means a carrier but no place.
+constexpr std::uint8_t kUnknownPlaceCarriers = AtlasChoice::kNamedCarriers;
+// A city's rank among its province's cities in the atlas, for equal counts.
+constexpr int kAtlasOrderRole = Qt::UserRole;
+constexpr int kCountRole = Qt::UserRole + 1;
 
 QString fromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString carrierBoxText(Carrier carrier) {
+  return carrier == Carrier::Unknown ? QStringLiteral("未知运营商") : fromUtf8(carrierName(carrier));
 }
 
 std::int32_t countFor(const CarrierCounts& counts, std::uint8_t carriers) {
@@ -45,8 +64,31 @@ bool isMunicipality(const SegmentAtlas& atlas, const AtlasProvince& province) {
          atlas.cities()[static_cast<std::size_t>(province.cities.front())].name == province.name;
 }
 
+// Listed before another of its province's cities when it counts more, or
+// as many and comes first in the atlas.
+class PlaceEntry : public QTreeWidgetItem {
+ public:
+  using QTreeWidgetItem::QTreeWidgetItem;
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const int count = data(kCountColumn, kCountRole).toInt();
+    const int otherCount = other.data(kCountColumn, kCountRole).toInt();
+    if (count != otherCount) return count > otherCount;
+    return data(kNameColumn, kAtlasOrderRole).toInt() < other.data(kNameColumn, kAtlasOrderRole).toInt();
+  }
+};
+
+// The entry is on screen: neither it nor a place above it hidden, every
+// place above it open.
+bool shownInTree(const QTreeWidgetItem* item) {
+  if (item == nullptr || item->isHidden()) return false;
+  for (const QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) {
+    if (up->isHidden() || !up->isExpanded()) return false;
+  }
+  return true;
+}
+
 QTreeWidgetItem* placeItem(const QString& name, bool hasChildren) {
-  auto* item = new QTreeWidgetItem(QStringList{name});
+  auto* item = new PlaceEntry(QStringList{name});
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
   if (hasChildren) flags |= Qt::ItemIsAutoTristate;
   item->setFlags(flags);
@@ -93,14 +135,12 @@ PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, QWidget* parent
   auto* carrierLabel = new QLabel(QStringLiteral("运营商："), this);
   auto* carrierRow = new QHBoxLayout;
   carrierRow->addWidget(carrierLabel);
-  static const char* const kCarrierObjects[] = {"CarrierMobile", "CarrierUnicom", "CarrierTelecom",
-                                                "CarrierBroadnet"};
-  for (std::size_t i = 0; i < kCarriers.size(); ++i) {
-    auto* box = new QCheckBox(fromUtf8(carrierName(kCarriers[i])), this);
-    box->setObjectName(QString::fromLatin1(kCarrierObjects[i]));
+  for (const CarrierBox& kind : kCarrierBoxes) {
+    auto* box = new QCheckBox(carrierBoxText(kind.carrier), this);
+    box->setObjectName(QString::fromLatin1(kind.object));
     box->setAccessibleName(box->text());
     carrierRow->addWidget(box);
-    carrierBoxes_.emplace_back(kCarriers[i], box);
+    carrierBoxes_.emplace_back(kind.carrier, box);
   }
   carrierRow->addStretch();
 
@@ -123,7 +163,8 @@ PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, QWidget* parent
   cancel->setObjectName(QStringLiteral("CancelButton"));
   for (QPushButton* button : {replace_, add_, cancel}) button->setAccessibleName(button->text());
   // Enter adds: a key pressed without looking then never throws away
-  // segments the editor already holds.
+  // segments the editor already holds. Not in 查找, though: a name typed
+  // there and Enter mean "find it" (see eventFilter).
   add_->setDefault(true);
   connect(replace_, &QPushButton::clicked, this, [this] { acceptWith(EditorFill::Replace); });
   connect(add_, &QPushButton::clicked, this, [this] { acceptWith(EditorFill::Add); });
@@ -150,13 +191,16 @@ PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, QWidget* parent
   showChosen();
 
   QWidget* previous = search_;
-  for (QWidget* next : std::initializer_list<QWidget*>{tree_, carrierBoxes_[0].second, carrierBoxes_[1].second,
-                                                       carrierBoxes_[2].second, carrierBoxes_[3].second,
-                                                       replace_, add_, cancel}) {
+  std::vector<QWidget*> order = {tree_};
+  for (const auto& [carrier, box] : carrierBoxes_) order.push_back(box);
+  order.insert(order.end(), {replace_, add_, cancel});
+  for (QWidget* next : order) {
     setTabOrder(previous, next);
     previous = next;
   }
   search_->setFocus();
+  search_->installEventFilter(this);
+  tree_->installEventFilter(this);
 
   connect(search_, &QLineEdit::textChanged, this, &PlaceChooserDialog::narrow);
   connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
@@ -186,8 +230,10 @@ void PlaceChooserDialog::buildTree() {
       cityItems_[static_cast<std::size_t>(province.cities.front())] = item;
       continue;
     }
-    for (const int c : province.cities) {
+    for (std::size_t rank = 0; rank < province.cities.size(); ++rank) {
+      const int c = province.cities[rank];
       QTreeWidgetItem* city = placeItem(fromUtf8(cities[static_cast<std::size_t>(c)].name), false);
+      city->setData(kNameColumn, kAtlasOrderRole, static_cast<int>(rank));
       item->addChild(city);
       cityItems_[static_cast<std::size_t>(c)] = city;
     }
@@ -239,15 +285,55 @@ void PlaceChooserDialog::showPlaceCounts() {
     all += n;
   }
   for (std::size_t c = 0; c < cities.size(); ++c) {
-    cityItems_[c]->setText(kCountColumn, QString::number(countFor(cities[c].segments, mask)));
+    const std::int32_t n = countFor(cities[c].segments, mask);
+    cityItems_[c]->setText(kCountColumn, QString::number(n));
+    cityItems_[c]->setData(kCountColumn, kCountRole, n);
   }
-  const std::int32_t unknown = countFor(atlas_.unknownPlaceSegments(), mask);
+  const std::int32_t unknown = countFor(atlas_.unknownPlaceSegments(), mask & kUnknownPlaceCarriers);
   unknownPlace_->setText(kCountColumn, QString::number(unknown));
   country_->setText(kCountColumn, QString::number(all + unknown));
+  // A re-sort moves rows, not items: ticks, the current entry, what the
+  // search hides and what is open stay with their places.
+  for (QTreeWidgetItem* province : provinceItems_) {
+    if (province->childCount() > 1) province->sortChildren(kCountColumn, Qt::AscendingOrder);
+  }
+}
+
+namespace {
+
+// A choice of the dialog as two of the atlas: its places with its carriers,
+// and 未知归属地 with the carriers it can have.
+std::pair<AtlasChoice, AtlasChoice> atlasChoices(const AtlasChoice& choice) {
+  AtlasChoice places = choice;
+  places.unknownPlace = false;
+  AtlasChoice unplaced{{}, choice.unknownPlace, static_cast<std::uint8_t>(choice.carriers & kUnknownPlaceCarriers)};
+  return {std::move(places), std::move(unplaced)};
+}
+
+}  // namespace
+
+std::vector<std::string> PlaceChooserDialog::segmentsOf(const AtlasChoice& choice) {
+  const SegmentAtlas& atlas = SegmentAtlas::get();
+  const auto [places, nowhere] = atlasChoices(choice);
+  std::vector<std::string> inPlaces = atlas.segments(places);
+  const std::vector<std::string> unplaced = atlas.segments(nowhere);
+  if (unplaced.empty()) return inPlaces;
+  std::vector<std::string> all;
+  all.reserve(inPlaces.size() + unplaced.size());
+  // Both ascending and apart (a segment has one place): a merge keeps the order.
+  std::merge(std::make_move_iterator(inPlaces.begin()), std::make_move_iterator(inPlaces.end()), unplaced.begin(),
+             unplaced.end(), std::back_inserter(all));
+  return all;
+}
+
+std::int32_t PlaceChooserDialog::countOf(const AtlasChoice& choice) {
+  const SegmentAtlas& atlas = SegmentAtlas::get();
+  const auto [places, nowhere] = atlasChoices(choice);
+  return atlas.count(places) + atlas.count(nowhere);
 }
 
 void PlaceChooserDialog::showChosen() {
-  const std::int32_t n = atlas_.count(choice());
+  const std::int32_t n = countOf(choice());
   chosen_->setText(QStringLiteral("已选 %1 个号码段").arg(n));
   replace_->setEnabled(n > 0);
   add_->setEnabled(n > 0);
@@ -262,9 +348,10 @@ void PlaceChooserDialog::narrow(const QString& text) {
     if (everything) province->setExpanded(false);
   }
   unknownPlace_->setHidden(!everything && !kUnknownPlace.contains(wanted));
+  firstMatch_ = nullptr;
   if (everything) {
     country_->setHidden(false);
-    noMatch_->hide();
+    showNoMatch(false);
     if (QTreeWidgetItem* current = tree_->currentItem()) tree_->scrollToItem(current);
     return;
   }
@@ -287,11 +374,56 @@ void PlaceChooserDialog::narrow(const QString& text) {
   if (first == nullptr && !unknownPlace_->isHidden()) first = unknownPlace_;
   country_->setHidden(first == nullptr);
   noMatch_->setText(QStringLiteral("没有找到“%1”").arg(wanted));
-  noMatch_->setVisible(first == nullptr);
+  showNoMatch(first == nullptr);
+  firstMatch_ = first;
   if (first != nullptr) {
     tree_->setCurrentItem(first);
     tree_->scrollToItem(first);
   }
+}
+
+void PlaceChooserDialog::showNoMatch(bool shown) {
+  if (noMatch_->isHidden() != shown) return;
+  if (shown) {
+    const QSize before = size();
+    noMatch_->show();
+    layout()->activate();
+    // Nothing to give back when the dialog had room for the line.
+    grownForNoMatch_ = std::max(0, height() - before.height());
+    sizeWithNoMatch_ = size();
+    return;
+  }
+  noMatch_->hide();
+  layout()->activate();
+  // Unless the user has sized the dialog since: then it stays as they left it.
+  if (grownForNoMatch_ > 0 && size() == sizeWithNoMatch_) {
+    resize(width(), std::max(minimumHeight(), height() - grownForNoMatch_));
+  }
+  grownForNoMatch_ = 0;
+}
+
+void PlaceChooserDialog::goToFirstMatch() {
+  if (!shownInTree(firstMatch_)) return;
+  tree_->setCurrentItem(firstMatch_);
+  tree_->scrollToItem(firstMatch_);
+  // From there Space ticks it and Enter adds.
+  tree_->setFocus(Qt::OtherFocusReason);
+}
+
+bool PlaceChooserDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (watched == search_ && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    goToFirstMatch();
+    return true;
+  }
+  // The tree ticks its current entry on Space even where the search has
+  // hidden it; a hidden place is never chosen that way.
+  if (watched == tree_ && (key == Qt::Key_Space || key == Qt::Key_Select) &&
+      !shownInTree(tree_->currentItem())) {
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void PlaceChooserDialog::acceptWith(EditorFill fill) {

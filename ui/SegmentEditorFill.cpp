@@ -1,15 +1,17 @@
 #include "ui/SegmentEditorFill.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSet>
 #include <QStringView>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -18,14 +20,66 @@ namespace tarvex::ui {
 
 namespace {
 
-// From this many lines on, the editor's own insertion would take seconds
+// What one swapped-in fill needs to be undone. `earlier` is a child of
+// `filled` while the fill stands, so it lives as long as the document that
+// can bring it back; it goes back to the editor when the fill is undone.
+struct SwapBack {
+  QPointer<QPlainTextEdit> editor;
+  QPointer<QTextDocument> filled;
+  QPointer<QTextDocument> earlier;
+  int anchor = 0;
+  int caret = 0;
+  bool undone = false;
+};
+
+// The editor's document back as it was before the fill; the filled one goes.
+void swapBack(const std::shared_ptr<SwapBack>& swap) {
+  if (!swap->undone || !swap->editor || !swap->filled || !swap->earlier) return;
+  // Another document came in meanwhile: the fill is no longer the editor's
+  // text to undo, and the earlier document goes with the filled one.
+  if (swap->editor->document() != swap->filled) return;
+  QTextDocument* earlier = swap->earlier;
+  QTextDocument* filled = swap->filled;
+  earlier->setParent(swap->editor);
+  swap->earlier = nullptr;
+  swap->editor->setDocument(earlier);
+  QTextCursor cursor(earlier);
+  cursor.setPosition(std::min(swap->anchor, earlier->characterCount() - 1));
+  cursor.setPosition(std::min(swap->caret, earlier->characterCount() - 1), QTextCursor::KeepAnchor);
+  swap->editor->setTextCursor(cursor);
+  swap->editor->ensureCursorVisible();
+  // Its redo is lost with it: an undone half million lines are not kept.
+  filled->deleteLater();
+}
+
+// The filled document's first undo step. Qt calls it inside that document's
+// own undo, so the swap waits for the event loop.
+class SwapBackItem : public QAbstractUndoItem {
+ public:
+  explicit SwapBackItem(std::shared_ptr<SwapBack> swap) : swap_(std::move(swap)) {}
+  ~SwapBackItem() override {
+    // The history was dropped (the editor's text set anew) while the fill
+    // stood: nothing can bring the earlier document back any more.
+    if (!swap_->undone && swap_->earlier) delete swap_->earlier.data();
+  }
+  void undo() override {
+    if (!swap_->editor) return;
+    swap_->undone = true;
+    QMetaObject::invokeMethod(swap_->editor, [swap = swap_] { swapBack(swap); }, Qt::QueuedConnection);
+  }
+  // Only reached before the swap has run: the fill stands after all.
+  void redo() override { swap_->undone = false; }
+
+ private:
+  std::shared_ptr<SwapBack> swap_;
+};
+
+// From kSwapFillFromLines on, the editor's own insertion would take seconds
 // (a text block for every line) with the window frozen: the whole new text
 // is laid into a fresh document on another thread instead, while the window
-// goes on painting, and swapped in. That fill is not undone with Ctrl+Z:
-// the old document goes with it.
-constexpr qsizetype kSwapFrom = 50000;
-
-// The editor's document replaced by one holding `text`; the caret at `caret`.
+// goes on painting, and swapped in. The editor's document replaced by one
+// holding `text`, the caret at `caret`; the replaced one is kept, and one
+// undo step brings it back.
 void swapInDocument(QPlainTextEdit* editor, const QString& text, int caret) {
   std::unique_ptr<QTextDocument> built;
   QThread* const gui = QThread::currentThread();
@@ -42,6 +96,10 @@ void swapInDocument(QPlainTextEdit* editor, const QString& text, int caret) {
       document->setDefaultFont(font);
       document->setDocumentMargin(margin);
       document->setPlainText(text);
+      document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+      // The editor's first pass over the lines makes a text layout for
+      // each; made here, they cost the window's thread nothing.
+      for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) block.layout();
       document->moveToThread(gui);
       built = std::move(document);
     } catch (...) {
@@ -55,11 +113,20 @@ void swapInDocument(QPlainTextEdit* editor, const QString& text, int caret) {
   // The editor keeps its text; the error box says why.
   if (failure) std::rethrow_exception(failure);
 
+  const QTextCursor before = editor->textCursor();
+  auto swap = std::make_shared<SwapBack>();
+  swap->editor = editor;
+  swap->earlier = editor->document();
+  swap->anchor = before.anchor();
+  swap->caret = before.position();
   QTextDocument* document = built.release();
-  document->setParent(editor);  // the editor deletes its old document, a child of its own
-  document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-  document->setUndoRedoEnabled(true);
+  swap->filled = document;
+  document->setParent(editor);
+  // Kept by the new document rather than deleted by the editor.
+  swap->earlier->setParent(document);
   editor->setDocument(document);
+  document->setUndoRedoEnabled(true);
+  document->appendUndoItem(new SwapBackItem(std::move(swap)));
   QTextCursor cursor(document);
   cursor.setPosition(caret);
   editor->setTextCursor(cursor);
@@ -67,6 +134,7 @@ void swapInDocument(QPlainTextEdit* editor, const QString& text, int caret) {
 
 QSet<QStringView> linesOf(const QString& text) {
   QSet<QStringView> lines;
+  if (text.isEmpty()) return lines;  // no line to keep, nor to count toward the swap
   for (const QStringView line : QStringView(text).tokenize(u'\n')) lines.insert(line);
   return lines;
 }
@@ -94,7 +162,7 @@ int fillSegmentEditor(QPlainTextEdit* editor, const std::vector<std::string>& se
   }
   if (how == EditorFill::Add && count == 0) return 0;
 
-  if (presentLines.size() + count >= kSwapFrom) {
+  if (presentLines.size() + count >= kSwapFillFromLines) {
     const bool joined = how == EditorFill::Add && !present.isEmpty();
     const QString separator = joined && !present.endsWith(u'\n') ? QStringLiteral("\n") : QString();
     const int firstNew = joined ? static_cast<int>(present.size() + separator.size()) : 0;

@@ -403,7 +403,7 @@ void TForm1::PlaceChooserClick() {
   tarvex::ui::PlaceChooserDialog dialog(lastPlaceChoice_, this);
   if (dialog.exec() != QDialog::Accepted) return;
   lastPlaceChoice_ = dialog.choice();
-  const std::vector<std::string> segments = tarvex::SegmentAtlas::get().segments(lastPlaceChoice_);
+  const std::vector<std::string> segments = tarvex::ui::PlaceChooserDialog::segmentsOf(lastPlaceChoice_);
   // Half a million lines take the editor a moment or two: the window is
   // drawn whole where the dialog was, and waits with the busy cursor.
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);

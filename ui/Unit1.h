@@ -155,6 +155,7 @@ class TForm1 : public QMainWindow {
   std::optional<QStringList> panelsBeforeLoads_;  // panels 1 and 3
 
   bool placed_ = false;
-  // Nothing ticked and the four carriers, until a choice is accepted.
-  tarvex::AtlasChoice lastPlaceChoice_;
+  // Nothing ticked and every carrier box (未知运营商 too, as the command
+  // line's --place takes every carrier), until a choice is accepted.
+  tarvex::AtlasChoice lastPlaceChoice_{{}, false, tarvex::AtlasChoice::kAnyCarrier};
 };

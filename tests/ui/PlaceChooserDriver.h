@@ -5,6 +5,7 @@
 // counts or its own choice of segments, which the dialog itself uses).
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,20 @@
 
 namespace chooser {
 
+// The four carriers' boxes, and the fifth: segments with a place but no carrier.
 inline const QStringList kCarrierNames = {"中国移动", "中国联通", "中国电信", "中国广电"};
+inline const QString kUnknownCarrier = QStringLiteral("未知运营商");
+inline const QStringList kEveryCarrier = kCarrierNames + QStringList{kUnknownCarrier};
+
+// What the window's dialog starts from until a choice is accepted.
+inline const tarvex::AtlasChoice kWindowDefault{{}, false, tarvex::AtlasChoice::kAnyCarrier};
+
+// The box that takes a segment of this carrier.
+inline QString boxName(tarvex::Carrier carrier) {
+  if (carrier == tarvex::Carrier::Unknown) return kUnknownCarrier;
+  const std::string_view name = tarvex::carrierName(carrier);
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 inline QString name(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -48,6 +62,13 @@ inline QCheckBox* carrierBox(QWidget* dialog, const QString& carrier) {
   return nullptr;
 }
 
+// Per carrier (indexed by Carrier), whether its box is among `carriers`.
+inline std::array<bool, tarvex::kCarrierKinds> wantedCarriers(const QStringList& carriers) {
+  std::array<bool, tarvex::kCarrierKinds> wanted{};
+  for (std::size_t c = 0; c < wanted.size(); ++c) wanted[c] = carriers.contains(boxName(static_cast<tarvex::Carrier>(c)));
+  return wanted;
+}
+
 // A segment lies in the place of a path under 全国: 全国 itself (any place,
 // none included), 未知归属地 (no place), a province, or a province's city
 // (a municipality's one city is the province's entry). Names as UTF-8.
@@ -60,7 +81,9 @@ inline bool inPlace(const tarvex::SegmentAtlas& atlas, const tarvex::SegmentPlac
   return path.size() == 2 || atlas.cities()[static_cast<std::size_t>(place.city)].name == path[2];
 }
 
-// The segments, ascending, in any of the places and with one of the carriers.
+// The segments, ascending, in any of the places and with one of the
+// carriers (box names). A segment with neither place nor carrier is nothing
+// the data knows of: no choice takes it.
 inline std::vector<std::string> segmentsIn(const QList<QStringList>& places, const QStringList& carriers) {
   const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
   std::vector<std::vector<std::string>> paths;
@@ -69,12 +92,12 @@ inline std::vector<std::string> segmentsIn(const QList<QStringList>& places, con
     for (const QString& step : place) path.push_back(step.toStdString());
     paths.push_back(std::move(path));
   }
-  std::vector<std::string> wanted;
-  for (const QString& carrier : carriers) wanted.push_back(carrier.toStdString());
+  const std::array<bool, tarvex::kCarrierKinds> wanted = wantedCarriers(carriers);
   std::vector<std::string> found;
   for (std::int32_t s = tarvex::SegmentAtlas::kFirstSegment; s <= tarvex::SegmentAtlas::kLastSegment; ++s) {
     const tarvex::SegmentPlace place = atlas.at(s);
-    if (std::find(wanted.begin(), wanted.end(), tarvex::carrierName(place.carrier)) == wanted.end()) continue;
+    if (place.province < 0 && place.carrier == tarvex::Carrier::Unknown) continue;
+    if (!wanted[static_cast<std::size_t>(place.carrier)]) continue;
     for (const std::vector<std::string>& path : paths) {
       if (inPlace(atlas, place, path)) {
         found.push_back(std::to_string(s));
@@ -83,6 +106,19 @@ inline std::vector<std::string> segmentsIn(const QList<QStringList>& places, con
     }
   }
   return found;
+}
+
+// Per city index of the atlas, how many of its segments have one of the
+// carriers (box names).
+inline std::vector<std::size_t> cityCounts(const QStringList& carriers) {
+  const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
+  const std::array<bool, tarvex::kCarrierKinds> wanted = wantedCarriers(carriers);
+  std::vector<std::size_t> counts(atlas.cities().size(), 0);
+  for (std::int32_t s = tarvex::SegmentAtlas::kFirstSegment; s <= tarvex::SegmentAtlas::kLastSegment; ++s) {
+    const tarvex::SegmentPlace place = atlas.at(s);
+    if (place.city >= 0 && wanted[static_cast<std::size_t>(place.carrier)]) ++counts[static_cast<std::size_t>(place.city)];
+  }
+  return counts;
 }
 
 inline QString lines(const std::vector<std::string>& segments) {

@@ -8,6 +8,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QInputMethodEvent>
+#include <QTreeWidgetItemIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,11 +69,14 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     closeWindow();
   }
 
+  // As the window first opens it: 未知运营商 ticked like the four.
   void opensWithNothingTickedAndEveryCarrier() {
-    show(AtlasChoice{});
-    QCOMPARE(dialog->choice(), AtlasChoice{});
+    show(chooser::kWindowDefault);
+    QCOMPARE(dialog->choice(), chooser::kWindowDefault);
     QCOMPARE(chooser::entry(dialog.get(), {kCountry})->checkState(0), Qt::Unchecked);
-    for (const QString& carrier : chooser::kCarrierNames) QVERIFY(chooser::carrierBox(dialog.get(), carrier)->isChecked());
+    for (const QString& carrier : chooser::kEveryCarrier) {
+      QVERIFY2(chooser::carrierBox(dialog.get(), carrier)->isChecked(), qPrintable(carrier));
+    }
     QCOMPARE(label("ChosenCount")->text(), chosenLine(0));
     QVERIFY(!button("ReplaceButton")->isEnabled());
     QVERIFY(!button("AddButton")->isEnabled());
@@ -109,47 +115,59 @@ class PlaceChooserTest : public QObject, private WindowFixture {
 
   void ticks_data() {
     QTest::addColumn<QList<QStringList>>("ticks");  // paths under the top, ticked in turn
-    QTest::addColumn<QStringList>("unticked");      // carriers
+    QTest::addColumn<QStringList>("carriers");      // the boxes ticked
     QTest::addColumn<int>("country");               // 全国's check state afterwards
-    const QStringList none;
-    QTest::newRow("a city") << QList<QStringList>{{kCountry, "江苏省", "南京市"}} << none << int(Qt::PartiallyChecked);
-    QTest::newRow("a province") << QList<QStringList>{{kCountry, "江苏省"}} << none << int(Qt::PartiallyChecked);
-    QTest::newRow("a province of one city") << QList<QStringList>{{kCountry, "海南省"}} << none << int(Qt::PartiallyChecked);
-    QTest::newRow("a municipality") << QList<QStringList>{{kCountry, "北京市"}} << none << int(Qt::PartiallyChecked);
-    QTest::newRow("全国") << QList<QStringList>{{kCountry}} << none << int(Qt::Checked);
-    QTest::newRow("未知归属地") << QList<QStringList>{{kCountry, kUnknown}} << none << int(Qt::PartiallyChecked);
+    const QStringList four = chooser::kCarrierNames;
+    const QStringList every = chooser::kEveryCarrier;
+    const QStringList unknownCarrier{chooser::kUnknownCarrier};
+    QTest::newRow("a city") << QList<QStringList>{{kCountry, "江苏省", "南京市"}} << four << int(Qt::PartiallyChecked);
+    QTest::newRow("a province") << QList<QStringList>{{kCountry, "江苏省"}} << four << int(Qt::PartiallyChecked);
+    QTest::newRow("a province of one city") << QList<QStringList>{{kCountry, "海南省"}} << four << int(Qt::PartiallyChecked);
+    QTest::newRow("a municipality") << QList<QStringList>{{kCountry, "北京市"}} << four << int(Qt::PartiallyChecked);
+    QTest::newRow("全国") << QList<QStringList>{{kCountry}} << four << int(Qt::Checked);
+    QTest::newRow("未知归属地") << QList<QStringList>{{kCountry, kUnknown}} << four << int(Qt::PartiallyChecked);
     QTest::newRow("a province, 中国移动 unticked")
-        << QList<QStringList>{{kCountry, "江苏省"}} << QStringList{"中国移动"} << int(Qt::PartiallyChecked);
+        << QList<QStringList>{{kCountry, "江苏省"}} << QStringList{"中国联通", "中国电信", "中国广电"}
+        << int(Qt::PartiallyChecked);
     QTest::newRow("places and 未知归属地, two carriers")
         << QList<QStringList>{{kCountry, "江苏省", "南京市"}, {kCountry, "上海市"}, {kCountry, "广东省"}, {kCountry, kUnknown}}
-        << QStringList{"中国联通", "中国广电"} << int(Qt::PartiallyChecked);
-    QTest::newRow("全国, only 中国广电")
-        << QList<QStringList>{{kCountry}} << QStringList{"中国移动", "中国联通", "中国电信"} << int(Qt::Checked);
+        << QStringList{"中国移动", "中国电信"} << int(Qt::PartiallyChecked);
+    QTest::newRow("全国, only 中国广电") << QList<QStringList>{{kCountry}} << QStringList{"中国广电"} << int(Qt::Checked);
     QList<QStringList> everyPlace;
     for (const auto& province : tarvex::SegmentAtlas::get().provinces()) everyPlace << QStringList{kCountry, chooser::name(province.name)};
     everyPlace << QStringList{kCountry, kUnknown};
-    QTest::newRow("every province and 未知归属地") << everyPlace << none << int(Qt::Checked);
-    QTest::newRow("no carrier") << QList<QStringList>{{kCountry}} << chooser::kCarrierNames << int(Qt::Checked);
+    QTest::newRow("every province and 未知归属地") << everyPlace << four << int(Qt::Checked);
+    QTest::newRow("no carrier") << QList<QStringList>{{kCountry}} << QStringList{} << int(Qt::Checked);
+    // 未知运营商: the segments with a place and no carrier (北京市's 1349xxx;
+    // with the four as well: unknownCarrierBox).
+    QTest::newRow("a municipality, only 未知运营商")
+        << QList<QStringList>{{kCountry, "北京市"}} << unknownCarrier << int(Qt::PartiallyChecked);
+    QTest::newRow("全国, every carrier") << QList<QStringList>{{kCountry}} << every << int(Qt::Checked);
+    // Nothing has neither place nor carrier in a choice: none at all here.
+    QTest::newRow("未知归属地, only 未知运营商")
+        << QList<QStringList>{{kCountry, kUnknown}} << unknownCarrier << int(Qt::PartiallyChecked);
   }
 
   // The chosen segments are those a reading of every segment's place and
   // carrier finds; the line and the buttons follow them.
   void ticks() {
     QFETCH(QList<QStringList>, ticks);
-    QFETCH(QStringList, unticked);
+    QFETCH(QStringList, carriers);
     QFETCH(int, country);
     show(AtlasChoice{});
-    for (const QString& carrier : unticked) chooser::carrierBox(dialog.get(), carrier)->click();
+    for (const QString& carrier : chooser::kEveryCarrier) {
+      QCheckBox* box = chooser::carrierBox(dialog.get(), carrier);
+      if (box->isChecked() != carriers.contains(carrier)) box->click();
+    }
     for (const QStringList& path : ticks) {
       QTreeWidgetItem* item = chooser::entry(dialog.get(), path);
       QVERIFY2(item != nullptr, qPrintable(path.join('/')));
       item->setCheckState(0, Qt::Checked);
     }
-    QStringList carriers = chooser::kCarrierNames;
-    for (const QString& carrier : unticked) carriers.removeAll(carrier);
     const std::vector<std::string> expected = chooser::segmentsIn(ticks, carriers);
 
-    QCOMPARE(tarvex::SegmentAtlas::get().segments(dialog->choice()), expected);
+    // What the window puts into the editor.
+    QCOMPARE(PlaceChooserDialog::segmentsOf(dialog->choice()), expected);
     QCOMPARE(label("ChosenCount")->text(), chosenLine(expected.size()));
     QCOMPARE(button("ReplaceButton")->isEnabled(), !expected.empty());
     QCOMPARE(button("AddButton")->isEnabled(), !expected.empty());
@@ -171,6 +189,8 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     QTest::newRow("中国联通 and 中国电信") << QStringList{"中国联通", "中国电信"};
     QTest::newRow("中国广电") << QStringList{"中国广电"};
     QTest::newRow("none") << QStringList{};
+    QTest::newRow("all five") << chooser::kEveryCarrier;
+    QTest::newRow("未知运营商") << QStringList{chooser::kUnknownCarrier};
   }
 
   // Each entry counts its segments for the ticked carriers, whether it is
@@ -179,7 +199,7 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     QFETCH(QStringList, carriers);
     show(AtlasChoice{});
     chooser::entry(dialog.get(), {kCountry, "江苏省", "南京市"})->setCheckState(0, Qt::Checked);
-    for (const QString& carrier : chooser::kCarrierNames) {
+    for (const QString& carrier : chooser::kEveryCarrier) {
       chooser::carrierBox(dialog.get(), carrier)->setChecked(carriers.contains(carrier));
     }
     const QList<QStringList> places = {{kCountry}, {kCountry, "江苏省"}, {kCountry, "江苏省", "南京市"},
@@ -288,15 +308,16 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     show(start, true);
     QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit*>(QStringLiteral("PlaceSearch")));
     QStringList reached;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 14; ++i) {
       const QString name = QApplication::focusWidget()->objectName();
       if (!reached.contains(name)) reached << name;
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    const QStringList controls = {"PlaceSearch", "PlaceTree", "CarrierMobile", "CarrierUnicom", "CarrierTelecom",
-                                  "CarrierBroadnet", "ReplaceButton", "AddButton", "CancelButton"};
-    QCOMPARE(reached.size(), controls.size());
-    for (const QString& control : controls) QVERIFY2(reached.contains(control), qPrintable(control));
+    const QStringList controls = {"PlaceSearch",     "PlaceTree",      "CarrierMobile", "CarrierUnicom",
+                                  "CarrierTelecom",  "CarrierBroadnet", "CarrierUnknown", "ReplaceButton",
+                                  "AddButton",       "CancelButton"};
+    // In the order they stand on the dialog.
+    QCOMPARE(reached, controls);
   }
 
   void spaceTicksTheCurrentEntry() {
@@ -317,6 +338,264 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     QCOMPARE(label("ChosenCount")->text(), chosenLine(0));
   }
 
+  // 未知运营商 takes the segments with a place and no carrier: with it,
+  // 北京市 counts what the engine gives for the place with any carrier
+  // (what tarvex-cli --place 北京 takes); without it, the four carriers'.
+  void unknownCarrierBox_data() {
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<int>("beijing");
+    QTest::newRow("all five") << true << 12951;
+    QTest::newRow("the four") << false << 11954;
+  }
+
+  void unknownCarrierBox() {
+    QFETCH(bool, ticked);
+    QFETCH(int, beijing);
+    const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
+    show(chooser::kWindowDefault);
+    QCheckBox* box = chooser::carrierBox(dialog.get(), chooser::kUnknownCarrier);
+    QVERIFY(box != nullptr);
+    QVERIFY(box->isChecked());
+    if (!ticked) box->click();
+    QTreeWidgetItem* item = chooser::entry(dialog.get(), {kCountry, "北京市"});
+    item->setCheckState(0, Qt::Checked);
+
+    const auto city = std::find_if(atlas.cities().begin(), atlas.cities().end(),
+                                   [](const tarvex::AtlasCity& c) { return c.name == "北京市"; });
+    const AtlasChoice engineChoice{{static_cast<int>(city - atlas.cities().begin())},
+                                   false,
+                                   ticked ? AtlasChoice::kAnyCarrier : AtlasChoice::kNamedCarriers};
+    QCOMPARE(atlas.count(engineChoice), beijing);
+    QCOMPARE(item->text(1), QString::number(beijing));
+    QCOMPARE(label("ChosenCount")->text(), chosenLine(static_cast<std::size_t>(beijing)));
+    QCOMPARE(PlaceChooserDialog::segmentsOf(dialog->choice()), atlas.segments(engineChoice));
+  }
+
+  // Within a province the cities stand by their count for the ticked
+  // carriers, largest first (equal counts in the atlas's order), and move
+  // when the boxes change.
+  void cityOrder_data() {
+    QTest::addColumn<QString>("province");
+    QTest::addColumn<QStringList>("carriers");  // ticked
+    QTest::addColumn<QStringList>("first");     // the first cities, as seen in the data
+    QTest::newRow("江苏省, 中国移动") << "江苏省" << QStringList{"中国移动"}
+                                   << QStringList{"苏州市", "南京市", "无锡市", "徐州市", "南通市"};
+    QTest::newRow("江苏省, every carrier") << "江苏省" << chooser::kEveryCarrier
+                                        << QStringList{"苏州市", "南京市", "无锡市", "南通市", "徐州市"};
+    QTest::newRow("江苏省, 未知运营商") << "江苏省" << QStringList{chooser::kUnknownCarrier}
+                                     << QStringList{"淮安市", "苏州市", "南京市"};
+    QTest::newRow("广东省, 中国电信") << "广东省" << QStringList{"中国电信"} << QStringList{};
+    QTest::newRow("江苏省, no carrier") << "江苏省" << QStringList{} << QStringList{};
+  }
+
+  void cityOrder() {
+    QFETCH(QString, province);
+    QFETCH(QStringList, carriers);
+    QFETCH(QStringList, first);
+    show(chooser::kWindowDefault);
+    for (const QString& carrier : chooser::kEveryCarrier) {
+      chooser::carrierBox(dialog.get(), carrier)->setChecked(carriers.contains(carrier));
+    }
+    // Expected: the atlas's cities of the province (its own order breaks
+    // ties) by the count a reading of every segment finds.
+    const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
+    const auto& atlasProvince = *std::find_if(atlas.provinces().begin(), atlas.provinces().end(),
+                                              [&](const auto& p) { return chooser::name(p.name) == province; });
+    const std::vector<std::size_t> counts = chooser::cityCounts(carriers);
+    std::vector<std::pair<std::size_t, QString>> counted;
+    for (const int c : atlasProvince.cities) {
+      const std::size_t city = static_cast<std::size_t>(c);
+      counted.emplace_back(counts[city], chooser::name(atlas.cities()[city].name));
+    }
+    std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList expected;
+    QStringList expectedCounts;
+    for (const auto& [count, city] : counted) {
+      expected << city;
+      expectedCounts << QString::number(count);
+    }
+    QTreeWidgetItem* item = chooser::entry(dialog.get(), {kCountry, province});
+    QStringList seen;
+    QStringList seenCounts;
+    for (int i = 0; i < item->childCount(); ++i) {
+      seen << item->child(i)->text(0);
+      seenCounts << item->child(i)->text(1);
+    }
+    QCOMPARE(seen, expected);
+    QCOMPARE(seenCounts, expectedCounts);
+    QCOMPARE(seen.mid(0, first.size()), first);
+  }
+
+  // A re-order moves neither a tick, nor the current entry, nor what the
+  // search hides or opens.
+  void cityOrderKeepsTheState_data() {
+    QTest::addColumn<QString>("text");  // in 查找
+    QTest::newRow("no search") << "";
+    QTest::newRow("the province") << "江苏";
+    QTest::newRow("one city") << "南通";
+    QTest::newRow("two places") << "海南";
+  }
+
+  void cityOrderKeepsTheState() {
+    QFETCH(QString, text);
+    show(chooser::kWindowDefault);
+    QTreeWidget* t = chooser::tree(dialog.get());
+    QTreeWidgetItem* nantong = chooser::entry(dialog.get(), {kCountry, "江苏省", "南通市"});
+    QTreeWidgetItem* xuzhou = chooser::entry(dialog.get(), {kCountry, "江苏省", "徐州市"});
+    QTreeWidgetItem* jiangsu = chooser::entry(dialog.get(), {kCountry, "江苏省"});
+    nantong->setCheckState(0, Qt::Checked);
+    chooser::entry(dialog.get(), {kCountry, "北京市"})->setCheckState(0, Qt::Checked);
+    dialog->findChild<QLineEdit*>(QStringLiteral("PlaceSearch"))->setText(text);
+    if (text.isEmpty()) {
+      jiangsu->setExpanded(true);
+      t->setCurrentItem(nantong);
+    }
+    QVERIFY(jiangsu->indexOfChild(nantong) < jiangsu->indexOfChild(xuzhou));
+    const auto state = [&] {
+      QStringList hidden;
+      QStringList open;
+      for (QTreeWidgetItemIterator it(t); *it != nullptr; ++it) {
+        const QString path = ((*it)->parent() != nullptr ? (*it)->parent()->text(0) + "/" : QString()) + (*it)->text(0);
+        if ((*it)->isHidden()) hidden << path;
+        if ((*it)->isExpanded()) open << path;
+      }
+      hidden.sort();
+      open.sort();
+      return QStringList{t->currentItem()->text(0), hidden.join(','), open.join(','),
+                         t->selectedItems().value(0) != nullptr ? t->selectedItems().value(0)->text(0) : QString()};
+    };
+    const QStringList before = state();
+    const AtlasChoice chosen = dialog->choice();
+
+    for (const QString& carrier : chooser::kEveryCarrier) {
+      if (carrier != QStringLiteral("中国移动")) chooser::carrierBox(dialog.get(), carrier)->click();
+    }
+    QVERIFY(jiangsu->indexOfChild(xuzhou) < jiangsu->indexOfChild(nantong));  // 876 against 791
+    QCOMPARE(state(), before);
+    QCOMPARE(dialog->choice().cities, chosen.cities);
+    QCOMPARE(nantong->checkState(0), Qt::Checked);
+    QCOMPARE(xuzhou->checkState(0), Qt::Unchecked);
+  }
+
+  // Enter in 查找 goes to the first place found and never accepts: the
+  // dialog stays open with its choice; without a match nothing moves.
+  void enterInTheSearch_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("current");  // the path, empty: stays 全国
+    QTest::addColumn<int>("key");
+    QTest::newRow("a city") << "苏州" << QStringList{kCountry, "江苏省", "苏州市"} << int(Qt::Key_Return);
+    QTest::newRow("a city, keypad Enter") << "苏州" << QStringList{kCountry, "江苏省", "苏州市"} << int(Qt::Key_Enter);
+    QTest::newRow("a province") << "江苏" << QStringList{kCountry, "江苏省"} << int(Qt::Key_Return);
+    QTest::newRow("two places") << "海南" << QStringList{kCountry, "海南省"} << int(Qt::Key_Return);
+    QTest::newRow("no match") << "xyz" << QStringList{} << int(Qt::Key_Return);
+    QTest::newRow("nothing typed") << "" << QStringList{} << int(Qt::Key_Return);
+  }
+
+  void enterInTheSearch() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, current);
+    QFETCH(int, key);
+    AtlasChoice start = chooser::kWindowDefault;
+    start.cities = {0};  // something chosen: the buttons are enabled
+    show(start, true);
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("PlaceSearch"));
+    QTRY_VERIFY(field->hasFocus());
+    QTreeWidget* t = chooser::tree(dialog.get());
+    QTreeWidgetItem* before = t->currentItem();
+    bool accepted = false;
+    connect(dialog.get(), &QDialog::accepted, this, [&] { accepted = true; });
+    field->setText(text);
+    if (!current.isEmpty()) t->setCurrentItem(chooser::entry(dialog.get(), {kCountry, "北京市"}));  // moved away
+
+    QTest::keyClick(field, Qt::Key(key));
+    QVERIFY(!accepted);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    QCOMPARE(dialog->choice(), start);
+    if (current.isEmpty()) {
+      QCOMPARE(t->currentItem(), before);
+      QVERIFY(field->hasFocus());
+    } else {
+      QCOMPARE(t->currentItem(), chooser::entry(dialog.get(), current));
+      QVERIFY(!t->currentItem()->isHidden());
+      QTRY_VERIFY(t->hasFocus());  // Space ticks it next
+    }
+    QCOMPARE(field->text(), text);
+    // Enter outside 查找 still adds.
+    t->setFocus();
+    QTRY_VERIFY(t->hasFocus());
+    QTest::keyClick(t, Qt::Key_Return);
+    QVERIFY(accepted);
+    QCOMPARE(dialog->fill(), tarvex::ui::EditorFill::Add);
+  }
+
+  // Space never ticks what the tree does not show.
+  void spaceOnAHiddenEntry_data() {
+    QTest::addColumn<QString>("text");         // in 查找
+    QTest::addColumn<QStringList>("current");  // made current; empty: left as the search leaves it
+    QTest::newRow("no match, Tab, Space") << "xyz" << QStringList{};
+    QTest::newRow("a place the search hides") << "南京" << QStringList{kCountry, "北京市"};
+    QTest::newRow("a city of a closed province") << "" << QStringList{kCountry, "江苏省", "南京市"};
+  }
+
+  void spaceOnAHiddenEntry() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, current);
+    show(chooser::kWindowDefault, true);
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("PlaceSearch"));
+    QTRY_VERIFY(field->hasFocus());
+    QTreeWidget* t = chooser::tree(dialog.get());
+    QInputMethodEvent typed;
+    typed.setCommitString(text);
+    QApplication::sendEvent(field, &typed);
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTRY_VERIFY(t->hasFocus());
+    if (!current.isEmpty()) {
+      t->setCurrentItem(chooser::entry(dialog.get(), current), 0, QItemSelectionModel::NoUpdate);
+      if (text.isEmpty()) chooser::entry(dialog.get(), {kCountry, "江苏省"})->setExpanded(false);
+    }
+    QTreeWidgetItem* item = t->currentItem();
+    QVERIFY(item != nullptr);
+    QTest::keyClick(t, Qt::Key_Space);
+    QCOMPARE(item->checkState(0), Qt::Unchecked);
+    QCOMPARE(dialog->choice(), chooser::kWindowDefault);
+    QCOMPARE(label("ChosenCount")->text(), chosenLine(0));
+  }
+
+  // The dialog grows for the "没有找到…" line and gives that room back when
+  // the line goes, unless it was sized by hand meanwhile.
+  void sizeAfterTheNoMatchLine_data() {
+    QTest::addColumn<QString>("then");  // typed after the line showed
+    QTest::addColumn<int>("sizedBy");   // pixels the dialog was made taller meanwhile
+    QTest::newRow("cleared") << "" << 0;
+    QTest::newRow("a place found") << "南京" << 0;
+    QTest::newRow("sized by hand meanwhile") << "" << 40;
+  }
+
+  void sizeAfterTheNoMatchLine() {
+    QFETCH(QString, then);
+    QFETCH(int, sizedBy);
+    show(chooser::kWindowDefault);
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("PlaceSearch"));
+    const QSize before = dialog->size();
+    field->setText(QStringLiteral("xyz"));
+    QVERIFY(label("NoMatch")->isVisible());
+    QTRY_VERIFY(label("NoMatch")->height() >= label("NoMatch")->sizeHint().height());
+    QVERIFY(dialog->height() >= before.height());
+    if (sizedBy > 0) dialog->resize(dialog->width(), dialog->height() + sizedBy);
+    const QSize sized = dialog->size();
+    field->setText(QStringLiteral("xyzw"));  // still nothing: no second growth
+    QCOMPARE(dialog->size(), sized);
+
+    field->setText(then);
+    QVERIFY(!label("NoMatch")->isVisible());
+    QCOMPARE(dialog->size(), sizedBy > 0 ? sized : before);
+    // And the next time alike.
+    field->setText(QStringLiteral("xyz"));
+    field->clear();
+    QCOMPARE(dialog->size(), sizedBy > 0 ? sized : before);
+  }
+
   // Enter adds: the default button.
   void addIsTheDefault() {
     show(AtlasChoice{});
@@ -333,6 +612,7 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     QTest::newRow("中国联通") << "CarrierUnicom" << "中国联通";
     QTest::newRow("中国电信") << "CarrierTelecom" << "中国电信";
     QTest::newRow("中国广电") << "CarrierBroadnet" << "中国广电";
+    QTest::newRow("未知运营商") << "CarrierUnknown" << "未知运营商";
     QTest::newRow("replace") << "ReplaceButton" << "替换编辑框";
     QTest::newRow("add") << "AddButton" << "添加到编辑框";
     QTest::newRow("cancel") << "CancelButton" << "取消";

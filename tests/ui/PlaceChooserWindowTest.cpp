@@ -1,8 +1,8 @@
 // The place chooser as the window runs it: opened by Ctrl+G from every
 // field and from the segment editor's context menu (Qt's own menu with the
 // chooser after it); 替换编辑框 and 添加到编辑框 on the editor, each one undo
-// step; 取消 changing nothing; the last accepted choice coming back; and a
-// choice made with the keyboard alone.
+// step; 取消 changing nothing; the last accepted choice coming back; a
+// choice made with the keyboard alone; and Enter in 查找 adding nothing.
 
 #include <algorithm>
 #include <functional>
@@ -151,25 +151,22 @@ class PlaceChooserWindowTest : public QObject, private WindowFixture {
   }
 
   // The editor holds exactly the chosen segments, the caret at the top. A
-  // choice of thousands is one undo step; half a million (the whole
-  // country) come as a new document, built beside the window.
+  // choice of thousands is one undo step; so are half a million (the whole
+  // country), which come as a new document built beside the window.
   void replace_data() {
     QTest::addColumn<QList<QStringList>>("places");
     QTest::addColumn<QStringList>("carriers");  // the ones left ticked
-    QTest::addColumn<bool>("undone");
     QTest::newRow("Nanjing, three carriers") << QList<QStringList>{{kCountry, "江苏省", "南京市"}}
-                                             << QStringList{"中国联通", "中国电信", "中国广电"} << true;
-    QTest::newRow("the whole country, every carrier")
-        << QList<QStringList>{{kCountry}} << QStringList(chooser::kCarrierNames) << false;
+                                             << QStringList{"中国联通", "中国电信", "中国广电"};
+    QTest::newRow("the whole country, every carrier") << QList<QStringList>{{kCountry}} << chooser::kEveryCarrier;
   }
 
   void replace() {
     QFETCH(QList<QStringList>, places);
     QFETCH(QStringList, carriers);
-    QFETCH(bool, undone);
     const bool ran = runChooser([this] { form->PlaceChooserAction->trigger(); }, [&](PlaceChooserDialog* d) {
       for (const QStringList& place : places) tick(d, place);
-      for (const QString& carrier : chooser::kCarrierNames) {
+      for (const QString& carrier : chooser::kEveryCarrier) {
         if (!carriers.contains(carrier)) chooser::carrierBox(d, carrier)->click();
       }
       click(d, "ReplaceButton");
@@ -180,7 +177,7 @@ class PlaceChooserWindowTest : public QObject, private WindowFixture {
     QCOMPARE(form->Memo1->toPlainText(), chooser::lines(expected));
     QCOMPARE(form->Memo1->textCursor().position(), 0);
     form->Memo1->undo();
-    QCOMPARE(form->Memo1->toPlainText(), undone ? kDefaultSegments : chooser::lines(expected));
+    QTRY_COMPARE(form->Memo1->toPlainText(), kDefaultSegments);
     // The editor goes on as before: typing lands in it.
     QTest::keyClicks(form->Memo1, "1");
     QVERIFY(form->Memo1->toPlainText().startsWith(QLatin1Char('1')));
@@ -189,7 +186,7 @@ class PlaceChooserWindowTest : public QObject, private WindowFixture {
   void add_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    const std::vector<std::string> chosen = chooser::segmentsIn({smallCity()}, chooser::kCarrierNames);
+    const std::vector<std::string> chosen = chooser::segmentsIn({smallCity()}, chooser::kEveryCarrier);
     QVERIFY(chosen.size() >= 3);
     const QString first = QString::fromStdString(chosen.front());
     const QString all = chooser::lines(chosen);
@@ -234,7 +231,7 @@ class PlaceChooserWindowTest : public QObject, private WindowFixture {
     AtlasChoice reopened{{}, true, 0};
     QVERIFY(runChooser([this] { form->PlaceChooserAction->trigger(); },
                        [&](PlaceChooserDialog* d) { reopened = d->choice(); }));
-    QCOMPARE(reopened, AtlasChoice{});
+    QCOMPARE(reopened, chooser::kWindowDefault);
   }
 
   // From the first visit's default to each accepted choice in turn; a
@@ -250,7 +247,7 @@ class PlaceChooserWindowTest : public QObject, private WindowFixture {
       accepted = d->choice();
       click(d, "ReplaceButton");
     }));
-    QCOMPARE(first, AtlasChoice{});
+    QCOMPARE(first, chooser::kWindowDefault);
     QVERIFY(!accepted.cities.empty() && accepted.unknownPlace);
 
     AtlasChoice second;
@@ -273,27 +270,81 @@ class PlaceChooserWindowTest : public QObject, private WindowFixture {
     }));
   }
 
-  // Ctrl+G, a name typed into the search field, Tab to the place found,
-  // Space, Enter: its segments are added.
+  // Ctrl+G, a name typed into the search field, Tab or Enter to the place
+  // found, Space, Enter: its segments are added.
+  void keyboardOnly_data() {
+    QTest::addColumn<int>("toThePlace");
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+  }
+
   void keyboardOnly() {
+    QFETCH(int, toThePlace);
     form->Memo1->setFocus();
     QTRY_VERIFY(form->Memo1->hasFocus());
     const bool ran = runChooser([this] { QTest::keyClick(form->Memo1, Qt::Key_G, Qt::ControlModifier); },
-                                [](PlaceChooserDialog* d) {
+                                [&](PlaceChooserDialog* d) {
                                   QApplication::setActiveWindow(d);
                                   QTRY_VERIFY(QApplication::focusWidget() != nullptr);
                                   // What an input method hands over once the name is composed.
                                   QInputMethodEvent composed;
                                   composed.setCommitString(QStringLiteral("江苏南京"));
                                   QApplication::sendEvent(QApplication::focusWidget(), &composed);
-                                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                                  QTest::keyClick(QApplication::focusWidget(), Qt::Key(toThePlace));
                                   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
                                   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                                 });
     QVERIFY(ran);
     const std::vector<std::string> nanjing =
-        chooser::segmentsIn({{kCountry, "江苏省", "南京市"}}, chooser::kCarrierNames);
+        chooser::segmentsIn({{kCountry, "江苏省", "南京市"}}, chooser::kEveryCarrier);
     QCOMPARE(form->Memo1->toPlainText(), kDefaultSegments + "\n" + chooser::lines(nanjing));
+  }
+
+  // With 南京 remembered, a name typed into 查找 and Enter: the dialog
+  // stays open on the first place found (or where it was, without one),
+  // and nothing reaches the editor.
+  void enterInTheSearchAddsNothing_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("current");  // empty: no place found
+    QTest::newRow("a place found") << "苏州" << QStringList{kCountry, "江苏省", "苏州市"};
+    QTest::newRow("no place found") << "xyz" << QStringList{};
+  }
+
+  void enterInTheSearchAddsNothing() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, current);
+    QVERIFY(runChooser([this] { form->PlaceChooserAction->trigger(); }, [](PlaceChooserDialog* d) {
+      tick(d, {kCountry, "江苏省", "南京市"});
+      click(d, "ReplaceButton");
+    }));
+    const QString nanjing = form->Memo1->toPlainText();
+    const int undoSteps = form->Memo1->document()->availableUndoSteps();
+
+    bool stayedOpen = false;
+    QTreeWidgetItem* after = nullptr;
+    QTreeWidgetItem* wanted = nullptr;
+    QTreeWidgetItem* before = nullptr;
+    const bool ran = runChooser([this] { form->PlaceChooserAction->trigger(); },
+                                [&](PlaceChooserDialog* d) {
+                                  QApplication::setActiveWindow(d);
+                                  auto* field = d->findChild<QLineEdit*>(QStringLiteral("PlaceSearch"));
+                                  QTRY_VERIFY(field->hasFocus());
+                                  QInputMethodEvent composed;
+                                  composed.setCommitString(text);
+                                  QApplication::sendEvent(field, &composed);
+                                  before = chooser::tree(d)->currentItem();
+                                  QTest::keyClick(field, Qt::Key_Return);
+                                  QTest::qWait(50);  // a queued accept would have run
+                                  stayedOpen = d->isVisible() && QApplication::activeModalWidget() == d;
+                                  after = chooser::tree(d)->currentItem();
+                                  wanted = current.isEmpty() ? before : chooser::entry(d, current);
+                                });
+    QVERIFY(ran);
+    QVERIFY(stayedOpen);
+    QVERIFY(after != nullptr);
+    QCOMPARE(after, wanted);
+    QCOMPARE(form->Memo1->toPlainText(), nanjing);
+    QCOMPARE(form->Memo1->document()->availableUndoSteps(), undoSteps);
   }
 
  private:
