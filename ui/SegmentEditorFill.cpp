@@ -20,67 +20,9 @@ namespace tarvex::ui {
 
 namespace {
 
-// What one swapped-in fill needs to be undone. `earlier` is a child of
-// `filled` while the fill stands, so it lives as long as the document that
-// can bring it back; it goes back to the editor when the fill is undone.
-struct SwapBack {
-  QPointer<QPlainTextEdit> editor;
-  QPointer<QTextDocument> filled;
-  QPointer<QTextDocument> earlier;
-  int anchor = 0;
-  int caret = 0;
-  bool undone = false;
-};
-
-// The editor's document back as it was before the fill; the filled one goes.
-void swapBack(const std::shared_ptr<SwapBack>& swap) {
-  if (!swap->undone || !swap->editor || !swap->filled || !swap->earlier) return;
-  // Another document came in meanwhile: the fill is no longer the editor's
-  // text to undo, and the earlier document goes with the filled one.
-  if (swap->editor->document() != swap->filled) return;
-  QTextDocument* earlier = swap->earlier;
-  QTextDocument* filled = swap->filled;
-  earlier->setParent(swap->editor);
-  swap->earlier = nullptr;
-  swap->editor->setDocument(earlier);
-  QTextCursor cursor(earlier);
-  cursor.setPosition(std::min(swap->anchor, earlier->characterCount() - 1));
-  cursor.setPosition(std::min(swap->caret, earlier->characterCount() - 1), QTextCursor::KeepAnchor);
-  swap->editor->setTextCursor(cursor);
-  swap->editor->ensureCursorVisible();
-  // Its redo is lost with it: an undone half million lines are not kept.
-  filled->deleteLater();
-}
-
-// The filled document's first undo step. Qt calls it inside that document's
-// own undo, so the swap waits for the event loop.
-class SwapBackItem : public QAbstractUndoItem {
- public:
-  explicit SwapBackItem(std::shared_ptr<SwapBack> swap) : swap_(std::move(swap)) {}
-  ~SwapBackItem() override {
-    // The history was dropped (the editor's text set anew) while the fill
-    // stood: nothing can bring the earlier document back any more.
-    if (!swap_->undone && swap_->earlier) delete swap_->earlier.data();
-  }
-  void undo() override {
-    if (!swap_->editor) return;
-    swap_->undone = true;
-    QMetaObject::invokeMethod(swap_->editor, [swap = swap_] { swapBack(swap); }, Qt::QueuedConnection);
-  }
-  // Only reached before the swap has run: the fill stands after all.
-  void redo() override { swap_->undone = false; }
-
- private:
-  std::shared_ptr<SwapBack> swap_;
-};
-
-// From kSwapFillFromLines on, the editor's own insertion would take seconds
-// (a text block for every line) with the window frozen: the whole new text
-// is laid into a fresh document on another thread instead, while the window
-// goes on painting, and swapped in. The editor's document replaced by one
-// holding `text`, the caret at `caret`; the replaced one is kept, and one
-// undo step brings it back.
-void swapInDocument(QPlainTextEdit* editor, const QString& text, int caret) {
+// A document laid out on another thread from `text`, with the editor's
+// font and margin, while the window goes on painting; no undo history yet.
+std::unique_ptr<QTextDocument> buildDocument(QPlainTextEdit* editor, const QString& text) {
   std::unique_ptr<QTextDocument> built;
   QThread* const gui = QThread::currentThread();
   const QFont font = editor->document()->defaultFont();
@@ -112,21 +54,123 @@ void swapInDocument(QPlainTextEdit* editor, const QString& text, int caret) {
   builder.join();
   // The editor keeps its text; the error box says why.
   if (failure) std::rethrow_exception(failure);
+  built->setUndoRedoEnabled(true);
+  return built;
+}
+
+// What one swapped-in fill needs to be undone: the document it replaced
+// when that is small (kept whole, its own history with it), or else only
+// that document's text and, when it was a swapped-in fill itself, the way
+// back beyond it. So a chain of big fills keeps one text each, not one
+// document each (a document of half a million lines takes some 300 MB).
+struct SwapBack {
+  QPointer<QPlainTextEdit> editor;
+  QPointer<QTextDocument> filled;
+  std::unique_ptr<QTextDocument> earlier;
+  QString earlierText;
+  std::shared_ptr<SwapBack> beyond;
+  int anchor = 0;
+  int caret = 0;
+  bool undone = false;
+};
+
+void keepSwapBack(QTextDocument* document, std::shared_ptr<SwapBack> swap);
+
+// Lets the next big fill find the way back from a swapped-in document
+// without keeping it alive: the undo step owns it.
+class SwapBackHolder : public QObject {
+ public:
+  SwapBackHolder(QTextDocument* document, const std::shared_ptr<SwapBack>& swap) : QObject(document), swap(swap) {}
+  std::weak_ptr<SwapBack> swap;
+};
+
+// The editor's text back as it was before the fill; the filled one goes.
+void swapBack(const std::shared_ptr<SwapBack>& swap) {
+  if (!swap->undone || !swap->editor || !swap->filled) return;
+  // Another document came in meanwhile: the fill is no longer the editor's
+  // text to undo.
+  if (swap->editor->document() != swap->filled) return;
+  QPlainTextEdit* editor = swap->editor;
+  QTextDocument* filled = swap->filled;
+  std::unique_ptr<QTextDocument> earlier = std::move(swap->earlier);
+  if (!earlier) {
+    earlier = buildDocument(editor, swap->earlierText);
+    swap->earlierText.clear();
+    if (swap->beyond) keepSwapBack(earlier.get(), std::move(swap->beyond));
+  }
+  QTextDocument* document = earlier.release();
+  document->setParent(editor);
+  editor->setDocument(document);
+  QTextCursor cursor(document);
+  cursor.setPosition(std::min(swap->anchor, document->characterCount() - 1));
+  cursor.setPosition(std::min(swap->caret, document->characterCount() - 1), QTextCursor::KeepAnchor);
+  editor->setTextCursor(cursor);
+  editor->ensureCursorVisible();
+  // Its redo is lost with it: an undone half million lines are not kept.
+  filled->deleteLater();
+}
+
+// The filled document's first undo step. Qt calls it inside that document's
+// own undo, so the swap waits for the event loop. It owns the swap-back:
+// when the history is dropped (the editor's text set anew), what it kept
+// goes with it.
+class SwapBackItem : public QAbstractUndoItem {
+ public:
+  explicit SwapBackItem(std::shared_ptr<SwapBack> swap) : swap_(std::move(swap)) {}
+  void undo() override {
+    if (!swap_->editor) return;
+    swap_->undone = true;
+    QMetaObject::invokeMethod(swap_->editor, [swap = swap_] { swapBack(swap); }, Qt::QueuedConnection);
+  }
+  // Only reached before the swap has run: the fill stands after all.
+  void redo() override { swap_->undone = false; }
+
+ private:
+  std::shared_ptr<SwapBack> swap_;
+};
+
+// `document`, in the editor now, is undone back to what `swap` kept.
+void keepSwapBack(QTextDocument* document, std::shared_ptr<SwapBack> swap) {
+  swap->filled = document;
+  swap->undone = false;
+  new SwapBackHolder(document, swap);
+  document->appendUndoItem(new SwapBackItem(std::move(swap)));
+}
+
+// From kSwapFillFromLines on, the editor's own insertion would take seconds
+// (a text block for every line) with the window frozen: the whole new text
+// is laid into a fresh document on another thread instead, while the window
+// goes on painting, and swapped in. The editor's document replaced by one
+// holding `text`, the caret at `caret`; what it replaced is kept (SwapBack),
+// and one undo step brings it back.
+void swapInDocument(QPlainTextEdit* editor, const QString& text, int caret) {
+  std::unique_ptr<QTextDocument> built = buildDocument(editor, text);
 
   const QTextCursor before = editor->textCursor();
   auto swap = std::make_shared<SwapBack>();
   swap->editor = editor;
-  swap->earlier = editor->document();
   swap->anchor = before.anchor();
   swap->caret = before.position();
+  QTextDocument* replaced = editor->document();
+  const bool big = replaced->blockCount() >= kSwapFillFromLines;
+  if (big) {
+    swap->earlierText = replaced->toPlainText();
+    // A plain QObject (no meta-object of its own), so found by its C++ type.
+    for (QObject* child : replaced->children()) {
+      if (const auto* holder = dynamic_cast<SwapBackHolder*>(child)) swap->beyond = holder->swap.lock();
+    }
+  }
+  // Out of the editor's hands: it would delete a document of its own.
+  replaced->setParent(nullptr);
   QTextDocument* document = built.release();
-  swap->filled = document;
   document->setParent(editor);
-  // Kept by the new document rather than deleted by the editor.
-  swap->earlier->setParent(document);
   editor->setDocument(document);
-  document->setUndoRedoEnabled(true);
-  document->appendUndoItem(new SwapBackItem(std::move(swap)));
+  if (big) {
+    replaced->deleteLater();
+  } else {
+    swap->earlier.reset(replaced);
+  }
+  keepSwapBack(document, std::move(swap));
   QTextCursor cursor(document);
   cursor.setPosition(caret);
   editor->setTextCursor(cursor);

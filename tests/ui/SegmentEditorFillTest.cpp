@@ -101,7 +101,8 @@ class SegmentEditorFillTest : public QObject, private WindowFixture {
   }
 
   // Big fills in a row come back one undo step at a time, each document
-  // freed as its fill is undone.
+  // freed as its fill is undone; a big document a fill replaces is kept as
+  // its text only.
   void bigFillsUndoneInTurn() {
     QPlainTextEdit* editor = form->Memo1;
     typeALine();
@@ -115,12 +116,15 @@ class SegmentEditorFillTest : public QObject, private WindowFixture {
     QVERIFY(second != first && first != document);
     QCOMPARE(editor->document()->blockCount(), kSwapFillFromLines + 1);
 
+    // The first fill's document went as the second came (only its text
+    // is kept), and comes back with its own way back.
+    QTRY_VERIFY(first.isNull());
     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
     QTRY_VERIFY(second.isNull());
-    QCOMPARE(editor->document(), first.data());
+    const QPointer<QTextDocument> rebuilt = editor->document();
     QCOMPARE(editor->toPlainText(), afterFirst);
     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
-    QTRY_VERIFY(first.isNull());
+    QTRY_VERIFY(rebuilt.isNull());
     QCOMPARE(editor->document(), document);
     QCOMPARE(editor->toPlainText(), before);
     undoToTheStart();
