@@ -20,12 +20,16 @@ server=/usr/lib/wine/wineserver
 [ -x "$server" ] || server=$(command -v wineserver)
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};winemenubuilder.exe=d"
-[ -z "${WINEPREFIX:-}" ] || export TMPDIR="$WINEPREFIX/unix-tmp"
+if [ -n "${WINEPREFIX:-}" ]; then
+  export TMPDIR="$WINEPREFIX/unix-tmp"
+  # The server needs it as much as a program does; but a Wine folder that
+  # is gone (removed after its test) is not made again just to end a server.
+  if [ "${1:-}" != --server ] || [ -d "$WINEPREFIX" ]; then mkdir -p "$TMPDIR"; fi
+fi
 if [ "${1:-}" = --server ]; then
   shift
   exec "$server" "$@"
 fi
-[ -z "${WINEPREFIX:-}" ] || mkdir -p "$TMPDIR"
 # Wine hides the Unix side's QT_* variables from Windows programs; one named
 # WINEQT_* reaches them as QT_*. So QT_QPA_PLATFORM and the like set for a
 # run (the tests' offscreen platform) are handed on that way.

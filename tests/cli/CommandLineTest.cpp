@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -433,7 +434,10 @@ TEST_P(RefusedSameFile, NamesBothAndLeavesEveryFileAsItWas) {
                                                          {"a symbolic link", "@link.txt"}};
   for (const auto& [how, reach] : reaches) {
     SCOPED_TRACE(std::string(c.written) + " through " + how);
-    if (reach == "@link.txt" && !symbolicLinks) continue;
+    if (reach == "@link.txt" && !symbolicLinks) {
+      std::cout << "no symbolic links here: " << how << " is not tried\n";
+      continue;
+    }
     std::vector<std::string> args;
     for (const auto& [name, file] : options) {
       if (name == c.written) {
