@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/ListFile.h"
 #include "engine/atlas/SegmentAtlas.h"
 
 namespace tarvex::cli {
@@ -49,9 +50,10 @@ std::string helpText() {
          "                    and count, tab-separated, largest count first; a number the\n"
          "                    segment data does not know counts under 未知; UTF-8, each\n"
          "                    line ending CR LF\n"
-         "  --list-places     列出每个城市：省、市、号段数，以制表符分隔，然后退出\n"
+         "  --list-places     列出每个城市：省、市、号段数，以制表符分隔，然后退出；\n"
+         "                    不能与其他选项一起使用\n"
          "                    lists every city: province, city and its number of\n"
-         "                    segments, tab-separated, and exits\n"
+         "                    segments, tab-separated, and exits; takes no other option\n"
          "  --quiet           不显示进度 / no progress bar\n"
          "  --help            显示本帮助 / show this help\n"
          "  --version         显示版本和号段数据 / show the version and the segment data\n"
@@ -76,6 +78,14 @@ std::string helpText() {
          "cities (吉林) means the province; a province stands for all of its cities. A\n"
          "name that means more than one place (海南) and an unknown name are usage\n"
          "mistakes, refused before any file is read.\n"
+         "\n"
+         "写入的文件（--output、--counts、--place-counts）不能是读取的文件（--numbers、\n"
+         "--segments），也不能两个是同一个文件；经符号链接、硬链接或另一种路径写法指向\n"
+         "同一个文件也一样。这是用法错误，不读取也不写任何文件。\n"
+         "A file written (--output, --counts, --place-counts) may not be a file read\n"
+         "(--numbers, --segments), nor may two of them be one file, also when a symbolic\n"
+         "link, a hard link or another spelling of its path leads there. That is a usage\n"
+         "mistake, refused before any file is read or written.\n"
          "\n"
          "号码文件边读边筛，从不整个读入内存，多大的文件都能处理；号码数到结束时才知道。\n"
          "标准错误是终端时显示进度：已读字节与文件大小、已检查的号码数、每秒号码数。\n"
@@ -102,17 +112,65 @@ std::string versionText() {
   return "tarvex-cli " TARVEX_VERSION "\nsegment data: " + SegmentAtlas::dataLabel() + "\n";
 }
 
+namespace {
+
+// What a run does with a file an option names.
+enum class Role { Reads, Writes };
+
+// One file option of a run: its name, what the run does with the file,
+// where its value goes and whether the run needs it.
+struct FileOption {
+  const char* name;
+  Role role;
+  std::string* path;
+  bool* given = nullptr;  // set to whether the option was given, for one the run may go without
+  CLI::Option* option = nullptr;
+};
+
+std::string sameFileMistake(const FileOption& later, const FileOption& earlier) {
+  return std::string(later.name) + " 与 " + earlier.name + " 是同一个文件 / " + later.name + " and " + earlier.name +
+         " name the same file";
+}
+
+// A file the run writes may be no file it reads (the output would replace
+// the numbers it was read from, the counts would replace them with one
+// line) and no other file it writes (the one written last would replace the
+// other), whatever names reach it: links and other spellings alike.
+std::string filesMistake(const std::vector<FileOption>& files) {
+  for (std::size_t w = 0; w < files.size(); ++w) {
+    const FileOption& written = files[w];
+    if (written.role != Role::Writes || written.option->count() == 0) continue;
+    for (std::size_t o = 0; o < files.size(); ++o) {
+      const FileOption& other = files[o];
+      if (o == w || other.option->count() == 0) continue;
+      // Each pair of written files once, named in the table's order.
+      if (other.role == Role::Writes && o > w) continue;
+      if (sameFile(*written.path, *other.path)) return sameFileMistake(written, other);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine parsed;
   Options& o = parsed.options;
   CLI::App app("", "tarvex-cli");
   app.set_help_flag("-h,--help");
   app.set_version_flag("--version", versionText());
-  // Checked after parsing, so that a misspelt option is reported as such
-  // rather than as a missing one.
-  CLI::Option* numbers = app.add_option("--numbers", o.numbersPath);
-  CLI::Option* output = app.add_option("--output", o.outputPath);
-  CLI::Option* segments = app.add_option("--segments", o.segmentFilePath);
+  // Every file a run reads or writes, one line each: the checks below see
+  // them all. Those without a `given` flag are required, checked after
+  // parsing so that a misspelt option is reported as such rather than as a
+  // missing one.
+  std::vector<FileOption> files = {
+      {"--numbers", Role::Reads, &o.numbersPath},
+      {"--segments", Role::Reads, &o.segmentFilePath, &o.hasSegmentFile},
+      {"--output", Role::Writes, &o.outputPath},
+      {"--counts", Role::Writes, &o.countsPath, &o.hasCountsFile},
+      {"--place-counts", Role::Writes, &o.placeCountsPath, &o.hasPlaceCountsFile},
+  };
+  for (FileOption& file : files) file.option = app.add_option(file.name, *file.path);
   // One value per use, so a segment may look like anything, even like a
   // file name after it.
   const auto addRepeatable = [&app](const char* name, std::vector<std::string>& values) {
@@ -124,10 +182,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   addRepeatable("--segment", o.segmentLines);
   addRepeatable("--place", o.places);
   addRepeatable("--carrier", o.carriers);
-  CLI::Option* counts = app.add_option("--counts", o.countsPath);
-  CLI::Option* placeCounts = app.add_option("--place-counts", o.placeCountsPath);
   bool listPlaces = false;
-  app.add_flag("--list-places", listPlaces);
+  CLI::Option* listPlacesFlag = app.add_flag("--list-places", listPlaces);
   app.add_flag("--exclude", o.exclude);
   app.add_flag("--unique", o.unique);
   app.add_flag("--quiet", o.quiet);
@@ -147,34 +203,30 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     parsed.mistake = e.what();
     return parsed;
   }
-  // The list is all that is asked for then; a run's options do not matter.
+  // The list is all it does: an option of a run beside it would be
+  // silently ignored (a misspelt place among them).
   if (listPlaces) {
+    for (const CLI::Option* given : app.parse_order()) {
+      if (given != listPlacesFlag) {
+        const std::string name = given->get_name();
+        parsed.mistake = "--list-places 不能与 " + name + " 一起使用 / --list-places cannot be used with " + name;
+        return parsed;
+      }
+    }
     parsed.outcome = ParsedCommandLine::Outcome::ListPlaces;
     return parsed;
   }
-  for (const CLI::Option* needed : {numbers, output}) {
-    if (needed->count() == 0) {
-      parsed.mistake = needed->get_name() + " is required";
+  for (const FileOption& file : files) {
+    const bool given = file.option->count() > 0;
+    if (file.given != nullptr) {
+      *file.given = given;
+    } else if (!given) {
+      parsed.mistake = std::string(file.name) + " is required";
       return parsed;
     }
   }
-  o.hasSegmentFile = segments->count() > 0;
-  o.hasCountsFile = counts->count() > 0;
-  o.hasPlaceCountsFile = placeCounts->count() > 0;
-  // Of two files under one name, the one written last would silently
-  // replace the other.
-  if (o.hasCountsFile && o.countsPath == o.outputPath) {
-    parsed.mistake = "--counts and --output name the same file";
-    return parsed;
-  }
-  if (o.hasPlaceCountsFile && o.placeCountsPath == o.outputPath) {
-    parsed.mistake = "--place-counts and --output name the same file";
-    return parsed;
-  }
-  if (o.hasPlaceCountsFile && o.hasCountsFile && o.placeCountsPath == o.countsPath) {
-    parsed.mistake = "--place-counts and --counts name the same file";
-    return parsed;
-  }
+  parsed.mistake = filesMistake(files);
+  if (!parsed.mistake.empty()) return parsed;
   parsed.outcome = ParsedCommandLine::Outcome::Run;
   return parsed;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Options: the command line of tarvex-cli, parsed (with CLI11) into what one
-// run needs, plus the help text in Chinese and English. Pure functions; any
-// thread.
+// run needs, plus the help text in Chinese and English. Parsing looks at the
+// files the options name, to refuse a run that would write over a file it
+// reads or write two files into one, but reads and writes none. Any thread.
 
 #include <string>
 #include <vector>

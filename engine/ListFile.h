@@ -1,6 +1,6 @@
 #pragma once
 // List file access: whole-file read and write with the tool's sharing rules,
-// and the existence test. The interface is the same on every platform; the
+// and the existence and identity tests. The interface is the same on every platform; the
 // implementation lives in engine/platform/.
 //
 // Reading opens without blocking and refuses anything but a regular file
@@ -66,5 +66,13 @@ bool tooBigToLoad(const std::string& path);
 
 // True when a file that is not a directory exists at path; false for "".
 bool fileExists(const std::string& path);
+
+// True when `a` and `b` name the same file: one that exists, reached
+// through symbolic links, hard links or other spellings alike; or, where
+// neither exists yet, the file a save would create, which is the same when
+// the names are equal (case-insensitively on Windows) in the same folder. A
+// dangling symbolic link names the file it points to. False for "" and for
+// a path that cannot be looked at.
+bool sameFile(const std::string& a, const std::string& b);
 
 }  // namespace tarvex

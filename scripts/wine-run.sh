@@ -3,13 +3,33 @@
 # WINEPREFIX (the Windows build sets one of its own). Quiet: no debug
 # channels, no Mono or Gecko installers, and no display unless the first
 # argument is --display (then the X display in DISPLAY is used). Qt's QT_*
-# variables reach the program.
+# variables reach the program. With --server it runs the wineserver of that
+# Wine folder instead (wine-run.sh --server -k ends it).
+#
+# Wine keeps to its Wine folder: winemenubuilder is off, so no menu entries,
+# file associations or icons go into the user's own desktop folders, and
+# Debian's Wine makes the folder of its server's socket under TMPDIR, here
+# a folder inside the Wine folder (every Wine process of one Wine folder has
+# to find the same one, so all of them start through this script).
 #   wine-run.sh [--display] PROGRAM [ARGUMENTS...]
+#   wine-run.sh --server [WINESERVER-OPTIONS...]
 set -euo pipefail
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+server=/usr/lib/wine/wineserver
+[ -x "$server" ] || server=$(command -v wineserver)
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};winemenubuilder.exe=d"
+if [ -n "${WINEPREFIX:-}" ]; then
+  export TMPDIR="$WINEPREFIX/unix-tmp"
+  # The server needs it as much as a program does; but a Wine folder that
+  # is gone (removed after its test) is not made again just to end a server.
+  if [ "${1:-}" != --server ] || [ -d "$WINEPREFIX" ]; then mkdir -p "$TMPDIR"; fi
+fi
+if [ "${1:-}" = --server ]; then
+  shift
+  exec "$server" "$@"
+fi
 # Wine hides the Unix side's QT_* variables from Windows programs; one named
 # WINEQT_* reaches them as QT_*. So QT_QPA_PLATFORM and the like set for a
 # run (the tests' offscreen platform) are handed on that way.

@@ -136,6 +136,10 @@ int writeAll(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
+// Whether two looks at files saw the same one: its device and its number
+// there.
+bool sameIdentity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // The file a path names once symbolic links are followed: a save replaces
 // that file and keeps the link. A dangling link names the file to create.
 // 0 or the error number.
@@ -457,8 +461,7 @@ std::size_t ListFileReader::readAt(std::uint64_t offset, char* data, std::size_t
 bool ListFileReader::isSameFile(const std::string& path) const {
   struct stat mine {};
   struct stat other {};
-  return ::fstat(state_->fd.get(), &mine) == 0 && ::stat(path.c_str(), &other) == 0 &&
-         mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+  return ::fstat(state_->fd.get(), &mine) == 0 && ::stat(path.c_str(), &other) == 0 && sameIdentity(mine, other);
 }
 
 struct ListFileWriter::State {
@@ -584,6 +587,48 @@ bool fileExists(const std::string& path) {
   if (path.empty()) return false;
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+// What a save to a path would write: the file there, or, where there is
+// none yet, the name it would get in its folder (whose identity is known
+// when the folder exists).
+struct SaveTarget {
+  bool exists = false;
+  struct stat file {};
+  std::string name;
+  std::string folder;
+  bool folderExists = false;
+  struct stat folderFile {};
+};
+
+// False when the path cannot be looked at.
+bool saveTargetOf(const std::string& path, SaveTarget& target) {
+  std::string followed;
+  if (path.empty() || followLinks(path, followed) != 0) return false;
+  if (::stat(followed.c_str(), &target.file) == 0) {
+    target.exists = true;
+    return true;
+  }
+  if (errno != ENOENT || followed.back() == '/') return false;
+  const std::size_t slash = followed.rfind('/');
+  target.name = slash == std::string::npos ? followed : followed.substr(slash + 1);
+  target.folder = folderOf(followed);
+  target.folderExists = ::stat(target.folder.c_str(), &target.folderFile) == 0;
+  return true;
+}
+
+}  // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+  SaveTarget first;
+  SaveTarget second;
+  if (!saveTargetOf(a, first) || !saveTargetOf(b, second) || first.exists != second.exists) return false;
+  if (first.exists) return sameIdentity(first.file, second.file);
+  if (first.name != second.name || first.folderExists != second.folderExists) return false;
+  // A folder that is not there yet can only be compared as spelled.
+  return first.folderExists ? sameIdentity(first.folderFile, second.folderFile) : first.folder == second.folder;
 }
 
 }  // namespace tarvex

@@ -152,6 +152,20 @@ bool identityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
   return ::GetFileInformationByHandle(file, &info) != 0;
 }
 
+// The identity of the file or folder at `path`: 0, or the system's error.
+// No access asked and every sharing allowed: it opens whoever holds it.
+DWORD identityAt(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const Handle file(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return ::GetLastError();
+  return identityOf(file.get(), info) ? 0 : ::GetLastError();
+}
+
+bool sameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
 }  // namespace
 
 PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken cancel,
@@ -278,15 +292,10 @@ std::size_t ListFileReader::readAt(std::uint64_t offset, char* data, std::size_t
 
 bool ListFileReader::isSameFile(const std::string& path) const {
   if (!state_ || path.empty()) return false;
-  // No access asked and every sharing allowed: it opens whoever holds it.
-  const Handle other(::CreateFileW(windows::wideFromUtf8(path).c_str(), 0,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION mine{};
   BY_HANDLE_FILE_INFORMATION theirs{};
-  return other.valid() && identityOf(state_->file.get(), mine) && identityOf(other.get(), theirs) &&
-         mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
-         mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
+  return identityOf(state_->file.get(), mine) && identityAt(windows::wideFromUtf8(path), theirs) == 0 &&
+         sameIdentity(mine, theirs);
 }
 
 // --- writing in pieces ---------------------------------------------------------
@@ -413,6 +422,69 @@ bool fileExists(const std::string& path) {
   if (path.empty()) return false;
   const DWORD attributes = ::GetFileAttributesW(windows::wideFromUtf8(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+namespace {
+
+// What a save to a path would write: the file there, or, where there is
+// none yet, the name it would get in its folder (whose identity is known
+// when the folder exists).
+struct SaveTarget {
+  bool exists = false;
+  BY_HANDLE_FILE_INFORMATION file{};
+  std::wstring name;
+  std::wstring folder;
+  bool folderExists = false;
+  BY_HANDLE_FILE_INFORMATION folderFile{};
+};
+
+// False when the path cannot be looked at.
+bool saveTargetOf(const std::string& path, SaveTarget& target) {
+  if (path.empty()) return false;
+  const std::wstring wide = windows::wideFromUtf8(path);
+  const DWORD error = identityAt(wide, target.file);
+  if (error == 0) {
+    target.exists = true;
+    return true;
+  }
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+  // The path as the system takes it: whole, "." and ".." gone, and so the
+  // trailing dots and blanks a name loses.
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return false;
+    if (n < full.size()) {
+      full.resize(n);
+      break;
+    }
+    full.resize(n);
+  }
+  const std::size_t slash = full.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 == full.size()) return false;
+  target.name = full.substr(slash + 1);
+  target.folder = full.substr(0, slash);
+  if (!target.folder.empty() && target.folder.back() == L':') target.folder += L'\\';  // a drive's root
+  target.folderExists = identityAt(target.folder, target.folderFile) == 0;
+  return true;
+}
+
+bool sameName(const std::wstring& a, const std::wstring& b) {
+  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+  SaveTarget first;
+  SaveTarget second;
+  if (!saveTargetOf(a, first) || !saveTargetOf(b, second) || first.exists != second.exists) return false;
+  if (first.exists) return sameIdentity(first.file, second.file);
+  if (!sameName(first.name, second.name) || first.folderExists != second.folderExists) return false;
+  // A folder that is not there yet can only be compared as spelled.
+  return first.folderExists ? sameIdentity(first.folderFile, second.folderFile)
+                            : sameName(first.folder, second.folder);
 }
 
 }  // namespace tarvex

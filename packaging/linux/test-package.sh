@@ -29,6 +29,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# What the programs and the checkers keep for a user (the window's file
+# dialog history, Qt's runtime folder, caches) and their temporary files
+# (lintian leaves one behind) go into the scratch folder and away with it.
+for folder in config cache data state runtime tmp; do mkdir -m 700 "$work/$folder"; done
+export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" \
+  XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp"
 echo "test-package: $deb ($(du -k "$deb" | cut -f1) KiB), version $version"
 
 step "lintian"

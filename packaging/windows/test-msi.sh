@@ -3,7 +3,8 @@
 # (a bare machine), checks the files under Program Files, the Start-menu
 # entry and the uninstall entry, runs the installed tarvex-cli.exe on a job
 # with a known answer, then removes the package with /x and checks that
-# nothing is left behind.
+# nothing is left behind. The Wine folder goes too once the test has passed
+# (a failed test keeps it to be looked at); the logs stay in WORK-DIR.
 # Usage: test-msi.sh MSI WORK-DIR VERSION
 set -eu
 msi=$1
@@ -19,7 +20,7 @@ windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 rm -rf "$work"
 mkdir -p "$work"
 export WINEPREFIX="$work/wine"
-trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+trap '"$wine_run" --server -k 2>/dev/null || true' EXIT
 "$wine_run" wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot failed (see $work/wineboot.log)"
 
 product=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F '\t' '$1 == "ProductCode" { print $2 }')
@@ -67,4 +68,9 @@ echo "ok: installed tarvex-cli.exe gives the known answer"
 [ -z "$(menu_entries)" ] || fail "Start-menu entry left behind after /x"
 if "$wine_run" reg query "$uninstall_key" >/dev/null 2>&1; then fail "uninstall entry left behind"; fi
 echo "ok: removed; no files, menu entry or uninstall entry left"
+
+"$wine_run" --server -k 2>/dev/null || true
+"$wine_run" --server -w 2>/dev/null || true
+trap - EXIT
+rm -rf "$WINEPREFIX"
 echo "test-msi: passed"

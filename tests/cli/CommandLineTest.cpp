@@ -1,11 +1,15 @@
 // The command line's contract, one row per case: exit status, standard
 // output and error, and the files afterwards. --segment lines, the counts
 // file, usage mistakes, engine errors with their cause, Chinese file names,
-// an output over the numbers file or on a device;
-// segments chosen by place and carrier, --exclude, --unique, the place
-// counts file and the list of places.
+// an output on a device; segments chosen by place and carrier, --exclude,
+// --unique, the place counts file and the list of places. And a table of the
+// refused runs that would write a file they read or write two files into
+// one, under every name that reaches the file.
 
 #include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -122,14 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--segment", "1371503",
                 "--quiet"},
                0, "numbers=4 segments=1 kept=0\n", "", {{"out.txt", ""}}},
-        // The numbers file is streamed and still held while the output
-        // replaces it; the counts are read back from the new content.
-        CliRow{"OutputOverTheNumbersFile",
-               {{"numbers.txt", kNumbers}},
-               {"--numbers", "@numbers.txt", "--output", "@numbers.txt", "--counts", "@counts.txt",
+        // A copy of the numbers file is another file: replaced like any.
+        CliRow{"OutputOverACopyOfTheNumbersFile",
+               {{"numbers.txt", kNumbers}, {"copy.txt", kNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@copy.txt", "--counts", "@counts.txt",
                 "--segment", "1381503"},
                0, "numbers=4 segments=1 kept=2\n", "",
-               {{"numbers.txt", "13815030001\r\n13815030001\r\n"}, {"counts.txt", "1381503\t2\r\n"}}},
+               {{"numbers.txt", kNumbers}, {"copy.txt", "13815030001\r\n13815030001\r\n"},
+                {"counts.txt", "1381503\t2\r\n"}}},
         CliRow{"EmptyNumbersFile",
                {{"numbers.txt", ""}},
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--segment", "1381503"},
@@ -239,10 +243,28 @@ INSTANTIATE_TEST_SUITE_P(
                {},
                {"--list-places"},
                0, "北京市\t北京市\t12951\n天津市\t天津市\t3978\n河北省\t石家庄市\t2801\n...", "", {}},
-        CliRow{"ListPlacesIsAllThatRuns",
+        // Beside the list, an option of a run would be ignored silently.
+        CliRow{"ListPlacesTakesNoRun",
                {{"numbers.txt", kPlaceNumbers}},
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--segment", "1381500", "--list-places"},
-               0, "北京市\t北京市\t12951\n...", "", {{"out.txt", std::nullopt}}},
+               2, "",
+               "tarvex-cli: --list-places 不能与 --numbers 一起使用 / --list-places cannot be used with --numbers" +
+                   kUsageHint,
+               {{"out.txt", std::nullopt}}},
+        CliRow{"ListPlacesTakesNoPlace",
+               {},
+               {"--list-places", "--place", "海南"},
+               2, "",
+               "tarvex-cli: --list-places 不能与 --place 一起使用 / --list-places cannot be used with --place" +
+                   kUsageHint,
+               {}},
+        CliRow{"ListPlacesTakesNoFlag",
+               {},
+               {"--quiet", "--list-places"},
+               2, "",
+               "tarvex-cli: --list-places 不能与 --quiet 一起使用 / --list-places cannot be used with --quiet" +
+                   kUsageHint,
+               {}},
         // --- Chinese file names ---------------------------------------------
         CliRow{"ChineseFileNames",
                {{"号码.txt", kNumbers}, {"号段.txt", "1381503\r\n"}},
@@ -324,29 +346,138 @@ INSTANTIATE_TEST_SUITE_P(
                 "@places.txt"},
                2, "", "tarvex-cli: ambiguous place: 海南 (海南省, 青海省海南藏族自治州)\n",
                {{"out.txt", "earlier\r\n"}, {"places.txt", std::nullopt}}},
-        CliRow{"CountsIntoTheOutputFile",
+        // Two outputs not made yet are one file by their folder and name.
+        CliRow{"CountsIntoTheOutputFileNotYetMade",
                {{"numbers.txt", kNumbers}},
-               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--counts", "@out.txt",
-                "--segment", "1"},
-               2, "", "tarvex-cli: --counts and --output name the same file" + kUsageHint,
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--counts", "@./out.txt", "--segment", "1"},
+               2, "", "tarvex-cli: --counts 与 --output 是同一个文件 / --counts and --output name the same file" +
+                          kUsageHint,
                {{"out.txt", std::nullopt}}},
-        CliRow{"PlaceCountsIntoTheOutputFile",
-               {{"numbers.txt", kNumbers}},
-               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--place-counts", "@out.txt",
-                "--segment", "1"},
-               2, "", "tarvex-cli: --place-counts and --output name the same file" + kUsageHint,
-               {{"out.txt", std::nullopt}}},
-        CliRow{"PlaceCountsIntoTheCountsFile",
-               {{"numbers.txt", kNumbers}},
-               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--counts", "@counts.txt",
-                "--place-counts", "@counts.txt", "--segment", "1"},
-               2, "", "tarvex-cli: --place-counts and --counts name the same file" + kUsageHint,
-               {{"out.txt", std::nullopt}, {"counts.txt", std::nullopt}}},
         // --- help and version ------------------------------------------------
         CliRow{"Help", {}, {"--help"}, 0, "用法 / Usage:\n  tarvex-cli --numbers FILE --output FILE...", "", {}},
         CliRow{"HelpWinsOverMistakes", {}, {"--segment", "1", "--help"}, 0, "用法 / Usage:...", "", {}},
         CliRow{"Version", {}, {"--version"}, 0, "tarvex-cli 2.0\nsegment data: libphonenumber 8.12.57\n", "", {}}),
     [](const ::testing::TestParamInfo<CliRow>& info) { return std::string(info.param.name); });
+
+// --- a file written is never a file read, nor are two written one --------
+
+// A written option whose path reaches the file of another option, read or
+// written, in every way a path can: the run is refused as a usage mistake
+// naming both, before any file is read or written.
+struct SameFileCase {
+  const char* written;
+  const char* other;
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.written << " onto " << c.other; }
+
+class RefusedSameFile : public CliFixture, public ::testing::WithParamInterface<SameFileCase> {
+ protected:
+  // Every entry of the test folder but the child's captured streams: a
+  // file's bytes, a symbolic link's target, or a folder.
+  std::map<std::string, std::string> contents() const {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
+      const std::string name = utf8Of(entry.path().lexically_relative(folder_));
+      if (name == "child-stdout" || name == "child-stderr") continue;
+      if (entry.is_symlink()) {
+        all[name] = "link to " + utf8Of(std::filesystem::read_symlink(entry.path()));
+      } else if (entry.is_directory()) {
+        all[name] = "folder";
+      } else {
+        all[name] = visible(readFile(utf8Of(entry.path())));
+      }
+    }
+    return all;
+  }
+};
+
+TEST_P(RefusedSameFile, NamesBothAndLeavesEveryFileAsItWas) {
+  const SameFileCase& c = GetParam();
+  // The options in the order the message names them by, and each one's
+  // own file.
+  const std::vector<std::pair<std::string, std::string>> options = {{"--numbers", "numbers.txt"},
+                                                                    {"--segments", "segments.txt"},
+                                                                    {"--output", "out.txt"},
+                                                                    {"--counts", "counts.txt"},
+                                                                    {"--place-counts", "places.txt"}};
+  const auto rank = [&](const std::string& name) {
+    return std::find_if(options.begin(), options.end(), [&](const auto& o) { return o.first == name; }) -
+           options.begin();
+  };
+  const bool otherIsRead = rank(c.other) < rank("--output");
+  const std::string later = otherIsRead || rank(c.written) > rank(c.other) ? c.written : c.other;
+  const std::string earlier = later == c.written ? c.other : c.written;
+  const std::string refusal = "tarvex-cli: " + later + " 与 " + earlier + " 是同一个文件 / " + later + " and " + earlier +
+                              " name the same file" + kUsageHint;
+
+  // The other option's file exists (an earlier output too), with links to
+  // it; the written option's own file does not.
+  writeFile("numbers.txt", kNumbers);
+  writeFile("segments.txt", "1381503\r\n");
+  const std::string target = options[rank(c.other)].second;
+  if (!exists(target)) writeFile(target, "earlier\r\n");
+  std::filesystem::create_directory(pathOf(path("sub")));
+  std::filesystem::create_hard_link(pathOf(path(target)), pathOf(path("hard.txt")));
+  bool symbolicLinks = true;
+  try {
+    std::filesystem::create_symlink(pathOf(target), pathOf(path("link.txt")));
+  } catch (const std::filesystem::filesystem_error&) {
+    symbolicLinks = false;  // not on every Windows (nor under every Wine)
+  }
+  const auto before = contents();
+
+  const std::pair<const char*, std::string> reaches[] = {{"the same path", "@" + target},
+                                                         {"a dot segment", "@./" + target},
+                                                         {"a folder and back", "@sub/../" + target},
+                                                         {"a hard link", "@hard.txt"},
+                                                         {"a symbolic link", "@link.txt"}};
+  for (const auto& [how, reach] : reaches) {
+    SCOPED_TRACE(std::string(c.written) + " through " + how);
+    if (reach == "@link.txt" && !symbolicLinks) {
+      std::cout << "no symbolic links here: " << how << " is not tried\n";
+      continue;
+    }
+    std::vector<std::string> args;
+    for (const auto& [name, file] : options) {
+      if (name == c.written) {
+        args.insert(args.end(), {name, reach});
+      } else if (name == c.other || name == "--numbers" || name == "--output" || name == "--segments") {
+        args.insert(args.end(), {name, "@" + file});
+      }
+    }
+    const ChildOutcome outcome = cli(args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, refusal);
+    EXPECT_EQ(contents(), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedSameFile,
+                         ::testing::Values(SameFileCase{"--output", "--numbers"},
+                                           SameFileCase{"--output", "--segments"},
+                                           SameFileCase{"--counts", "--numbers"},
+                                           SameFileCase{"--counts", "--segments"},
+                                           SameFileCase{"--place-counts", "--numbers"},
+                                           SameFileCase{"--place-counts", "--segments"},
+                                           SameFileCase{"--counts", "--output"},
+                                           SameFileCase{"--output", "--counts"},
+                                           SameFileCase{"--place-counts", "--output"},
+                                           SameFileCase{"--output", "--place-counts"},
+                                           SameFileCase{"--place-counts", "--counts"},
+                                           SameFileCase{"--counts", "--place-counts"}),
+                         [](const ::testing::TestParamInfo<SameFileCase>& info) {
+                           // --place-counts: PlaceCounts
+                           const auto camel = [](const char* option) {
+                             std::string name;
+                             for (const char* p = option; *p != '\0'; ++p) {
+                               if (*p != '-') name += p > option && p[-1] == '-' ? static_cast<char>(*p - 'a' + 'A') : *p;
+                             }
+                             return name;
+                           };
+                           return camel(info.param.written) + "Onto" + camel(info.param.other);
+                         });
 
 // An output that is a device is written straight to it; the counts are
 // taken as the numbers are written, so they come out the same.

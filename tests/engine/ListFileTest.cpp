@@ -1,7 +1,7 @@
 // List file writing: exact bytes of a save, what a save replaces (bits,
 // links, devices, FIFOs), a save whose folder goes away and a save killed
 // halfway; a load beside a reader's lock, the line-count guard, and the
-// existence test. The refused loads and saves are tables in BadInputTest.cpp.
+// existence and identity tests. The refused loads and saves are tables in BadInputTest.cpp.
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -341,6 +341,77 @@ TEST_F(ListFile, FileExistsOnlyForFiles) {
   };
   for (const auto& c : cases) EXPECT_EQ(fileExists(c.path), c.exists) << "path: " << c.path;
 }
+
+// --- sameFile -----------------------------------------------------------------
+
+// Paths are names in the test folder ("" stays ""). The folder holds
+// file.txt, its copy copy.txt, a hard link hard.txt to it, the folder sub,
+// and where the system makes them the symbolic links link.txt (to
+// file.txt), chain.txt (to link.txt) and dangling.txt (to new.txt, which
+// does not exist).
+struct SameFileRow {
+  const char* name;
+  const char* a;
+  const char* b;
+  bool same;
+  bool sameOnWindows;  // names differing in case only
+  bool needsSymbolicLinks;
+};
+
+void PrintTo(const SameFileRow& row, std::ostream* os) { *os << row.name; }
+
+class SameFilePaths : public ListFile, public ::testing::WithParamInterface<SameFileRow> {};
+
+TEST_P(SameFilePaths, AreTheFileASaveWouldWrite) {
+  const SameFileRow& row = GetParam();
+  const std::string file = writeFile("file.txt", "13815030001\r\n");
+  writeFile("copy.txt", "13815030001\r\n");
+  std::filesystem::create_directory(pathOf(path("sub")));
+  std::filesystem::create_hard_link(pathOf(file), pathOf(path("hard.txt")));
+  if (row.needsSymbolicLinks) {
+    try {
+      std::filesystem::create_symlink("file.txt", pathOf(path("link.txt")));
+      std::filesystem::create_symlink("link.txt", pathOf(path("chain.txt")));
+      std::filesystem::create_symlink("new.txt", pathOf(path("dangling.txt")));
+    } catch (const std::filesystem::filesystem_error& e) {
+      GTEST_SKIP() << "no symbolic links here: " << e.what();
+    }
+  }
+  const auto at = [this](const char* name) { return *name == '\0' ? std::string() : path(name); };
+#ifdef _WIN32
+  const bool expected = row.sameOnWindows;
+#else
+  const bool expected = row.same;
+#endif
+  EXPECT_EQ(sameFile(at(row.a), at(row.b)), expected) << at(row.a) << " and " << at(row.b);
+  EXPECT_EQ(sameFile(at(row.b), at(row.a)), expected) << "the other way round";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SameFilePaths,
+    ::testing::Values(
+        // An existing file: by identity, whatever the spelling.
+        SameFileRow{"SamePath", "file.txt", "file.txt", true, true, false},
+        SameFileRow{"DotSegment", "file.txt", "./file.txt", true, true, false},
+        SameFileRow{"ThroughAFolderAndBack", "file.txt", "sub/../file.txt", true, true, false},
+        SameFileRow{"HardLink", "file.txt", "hard.txt", true, true, false},
+        SameFileRow{"SymbolicLink", "link.txt", "file.txt", true, true, true},
+        SameFileRow{"ChainOfLinksAndHardLink", "chain.txt", "hard.txt", true, true, true},
+        SameFileRow{"ACopyIsAnotherFile", "file.txt", "copy.txt", false, false, false},
+        SameFileRow{"OtherCase", "file.txt", "FILE.TXT", false, true, false},
+        SameFileRow{"AFileAndNoFile", "file.txt", "new.txt", false, false, false},
+        SameFileRow{"AFileAndAFolder", "file.txt", "sub", false, false, false},
+        // No file yet: the same name in the same folder.
+        SameFileRow{"NewSameName", "new.txt", "new.txt", true, true, false},
+        SameFileRow{"NewThroughAFolderAndBack", "new.txt", "sub/../new.txt", true, true, false},
+        SameFileRow{"NewOtherName", "new.txt", "new2.txt", false, false, false},
+        SameFileRow{"NewSameNameInAnotherFolder", "new.txt", "sub/new.txt", false, false, false},
+        SameFileRow{"NewOtherCase", "new.txt", "NEW.TXT", false, true, false},
+        SameFileRow{"DanglingLinkAndTheFileItWouldMake", "dangling.txt", "new.txt", true, true, true},
+        SameFileRow{"NoFolderSameSpelling", "none/new.txt", "none/new.txt", true, true, false},
+        SameFileRow{"NoFolderOtherFolder", "none/new.txt", "none2/new.txt", false, false, false},
+        SameFileRow{"EmptyPaths", "", "", false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarvex::test

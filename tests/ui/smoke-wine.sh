@@ -66,7 +66,7 @@ cleanup() {
   status=$?
   [ "$status" -eq 0 ] || keep_failure
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  "$wine_run" --server -k 2>/dev/null || true
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   if [ "$status" -ne 0 ]; then
@@ -98,7 +98,7 @@ say "ok: Xvfb on $DISPLAY, openbox running"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine_run" --display wineboot --init >"$outdir/smoke-wine-boot.log" 2>&1 || fail "wineboot failed"
 fi
-/usr/lib/wine/wineserver -w
+"$wine_run" --server -w
 say "ok: Wine folder $WINEPREFIX ready"
 
 # The lists, in a folder with a Chinese name and a space, under Chinese names.
