@@ -20,6 +20,7 @@
 // Every descriptor is closed on every way out. Thread-safe: no shared state.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -59,10 +60,13 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare,
 void writeWholeFile(const std::string& path, const char* data, std::size_t size,
                     FileEnv& env = FileEnv::standard());
 
-// True when the file at `path` is bigger than this process could ever hold
-// in memory: the check a load makes before refusing with "Out of memory".
-// False when the file cannot be looked at (the load reports why).
-bool tooBigToLoad(const std::string& path);
+// True when the file at `path` is better streamed than loaded: it is bigger
+// than this process could ever hold in memory (the check a load makes before
+// refusing with "Out of memory"), or a load of it and its run would need
+// more than the memory the process may take now (platform::loadFits, with
+// `released` bytes given back by the load before it reads: the list it
+// replaces). False when the file cannot be looked at (the load reports why).
+bool tooBigToLoad(const std::string& path, std::uint64_t released = 0);
 
 // True when a file that is not a directory exists at path; false for "".
 bool fileExists(const std::string& path);

@@ -1,11 +1,14 @@
 #include "run/RunController.h"
 
+#include <cstddef>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
 #include "engine/CancelToken.h"
 #include "engine/FilterRun.h"
 #include "engine/ListFile.h"
+#include "engine/platform/MemoryCeiling.h"
 #include "run/EditorLines.h"
 #include "run/HandOverThread.h"
 #include "run/sendmsgthread.h"
@@ -25,6 +28,9 @@ bool refused(const QThread& thread) { return !thread.isRunning() && !thread.isFi
 }  // namespace
 
 RunController::RunController(QObject* parent) : QObject(parent) {
+  // The loads' and the runs' threads take no heap of their own (main does
+  // this first for the window's own threads; here it covers any owner).
+  platform::shareOneHeap();
   NumberList = std::make_unique<LineList>();
   SegmentList = std::make_unique<SegmentSet>();
   ResultList = std::make_unique<KeptLines>();
@@ -43,7 +49,10 @@ RunController::~RunController() {
 }
 
 void RunController::setTooBigToLoad(std::function<bool(const std::string&)> tooBig) {
-  tooBigToLoad_ = tooBig ? std::move(tooBig) : [](const std::string& path) { return tarvex::tooBigToLoad(path); };
+  // NumberList is let go before a load reads, so its memory is room for it.
+  tooBigToLoad_ = tooBig ? std::move(tooBig) : [this](const std::string& path) {
+    return tarvex::tooBigToLoad(path, NumberList->textSize());
+  };
 }
 
 bool RunController::start(ListSources sources, std::string outputPath) {
@@ -122,16 +131,32 @@ void RunController::startWorker() {
 
 void RunController::filterRun() {
   streamTotals_.reset();
+  keptCount_ = 0;
+  // Once the run has ended the kept numbers are in the output file (or the
+  // run failed): ResultList gives their memory back, so that it narrows no
+  // later start's room.
+  struct GiveBack {
+    KeptLines& list;
+    ~GiveBack() { list = KeptLines(); }
+  } giveBack{*ResultList};
   if (StreamedNumbers->isOpen()) {
-    // The kept numbers go straight to the output; ResultList is emptied, as
-    // every run empties it, and its memory given back.
-    *ResultList = KeptLines();
+    // The kept numbers go straight to the output.
     streamTotals_ = streamFilter(*StreamedNumbers, *SegmentList, OutputPath, ProcessedCount,
                                  CancelToken(StopRequested), {}, {}, *startEnv_);
     return;
   }
+  // A kept number is at most its line with CR LF for its end, so room for
+  // the text and a byte a line is all the run can need. Reserved at once,
+  // the buffer never grows by doubling, which takes the old and the new
+  // buffer at once: four times the file's address space when all is kept.
+  // Without that room the run grows it as it goes.
+  try {
+    ResultList->reserve(NumberList->textSize() + static_cast<std::size_t>(NumberList->count()));
+  } catch (const std::bad_alloc&) {
+  }
   runFilter(*NumberList, *SegmentList, *ResultList, OutputPath, ProcessedCount, CancelToken(StopRequested),
             {}, {}, *startEnv_);
+  keptCount_ = ResultList->count();
 }
 
 void RunController::runFinished() {
@@ -143,7 +168,7 @@ void RunController::runFinished() {
     return;
   }
   if (!streamTotals_) {
-    emit finished(ResultList->count());
+    emit finished(keptCount_);
     return;
   }
   // Counts stay within LineList::kMaxLines, which the run enforces too.

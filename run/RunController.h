@@ -20,12 +20,19 @@
 // count, the lines found; numbersKnown tells the numbers of the start as
 // soon as they are loaded or counted, ahead of countsKnown.
 //
-// Big-file mode: a numbers file too big to load is held open in
-// StreamedNumbers instead (ListReload.h); the loads count its lines, telling
-// countingLines first, and the run
-// streams it (streamFilter) straight into the output file, without
-// ResultList. Its count stands for NumberList's in countsKnown, also when a
-// later start reuses the held file.
+// Big-file mode: a numbers file too big to load (tooBigToLoad: it could
+// never be held, or its load and run would need more memory than the
+// process may take now) is held open in StreamedNumbers instead
+// (ListReload.h); the loads count its lines, telling countingLines first,
+// and the run streams it (streamFilter) straight into the output file,
+// without ResultList. Its count stands for NumberList's in countsKnown, also
+// when a later start reuses the held file.
+//
+// Memory: between runs only NumberList (or the held file) and SegmentList
+// stay, for a later start to reuse; ResultList gives its memory back as a
+// run ends, finished or not, and the threads of the loads and the runs take
+// no heap of their own (platform::shareOneHeap), so nothing a run held
+// narrows the room of the next start.
 //
 // Stopping: stop() asks the loads or the run in progress to give up. Each
 // load sequence and each run reads a flag of its own, cleared just before
@@ -90,7 +97,8 @@ class RunController : public QObject {
   // (FileEnv::standard() when null); tests hold a load or fail a save there.
   void setFileEnv(std::shared_ptr<FileEnv> env) { fileEnv_ = env ? std::move(env) : standardEnv(); }
   // Whether a numbers file is too big to load, from the next start on
-  // (engine's tooBigToLoad when null); tests choose big-file mode there.
+  // (when null: engine's tooBigToLoad, counting NumberList's memory as room
+  // since a load lets go of it first); tests choose big-file mode there.
   // Called on the loading thread.
   void setTooBigToLoad(std::function<bool(const std::string&)> tooBig);
 
@@ -115,7 +123,8 @@ class RunController : public QObject {
 
   // The filter run: filters NumberList by SegmentList into ResultList and
   // saves it to OutputPath; in big-file mode streams StreamedNumbers into
-  // OutputPath instead. The worker's body; EngineError where it fails.
+  // OutputPath instead. ResultList is empty again when it returns, its
+  // memory given back. The worker's body; EngineError where it fails.
   void filterRun();
 
  signals:
@@ -170,6 +179,9 @@ class RunController : public QObject {
   // What the last streamed run did; empty after an in-memory run. Written
   // by the worker, read once its end has been handed over.
   std::optional<StreamTotals> streamTotals_;
+  // The numbers the last in-memory run kept (ResultList's count before it
+  // was given back); owned as streamTotals_ is.
+  std::int32_t keptCount_ = 0;
   // The output file of the run in progress; set by start(), read by the
   // worker when it saves.
   std::string OutputPath;

@@ -1,7 +1,11 @@
 #include "ui/ErrorBox.h"
 
+#include <new>
+
 #include <QMessageBox>
 #include <QWidget>
+
+#include "engine/EngineError.h"
 
 namespace tarvex::ui {
 
@@ -13,6 +17,10 @@ void showStandardBox(QWidget* parent, const QString& text, const QString& cause)
   box.setInformativeText(cause);
   box.exec();
 }
+
+// Made as the program starts, so that telling of a lack of memory takes
+// none for its text.
+const EngineError kOutOfMemory = EngineError::outOfMemory();
 
 ErrorDisplay& currentDisplay() {
   static ErrorDisplay display = showStandardBox;
@@ -30,6 +38,10 @@ ErrorDisplay setErrorDisplay(ErrorDisplay display) {
   ErrorDisplay previous = std::move(currentDisplay());
   currentDisplay() = display ? std::move(display) : ErrorDisplay(showStandardBox);
   return previous;
+}
+
+const char* errorText(const std::exception& error) {
+  return dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? kOutOfMemory.what() : error.what();
 }
 
 void showError(QWidget* parent, const char* what, const QString& cause) {

@@ -44,6 +44,11 @@ ErrorDisplay setErrorDisplay(ErrorDisplay display);
 // through the display.
 void showError(QWidget* parent, const char* what, const QString& cause = QString());
 
+// The text an error is shown with: its own, except that a failed
+// allocation anywhere (std::bad_alloc) reads as a load's does, "Out of
+// memory", never as the name of a C++ type.
+const char* errorText(const std::exception& error);
+
 // Runs handler; an error it throws ends it and is shown above parent.
 // EngineError is a std::exception, so one catch serves the engine's fixed
 // texts and any other standard error alike.
@@ -52,7 +57,7 @@ void guarded(QWidget* parent, Handler&& handler) {
   try {
     std::forward<Handler>(handler)();
   } catch (const std::exception& error) {
-    showError(parent, error.what(), errorCause(error));
+    showError(parent, errorText(error), errorCause(error));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "engine/platform/MemoryCeiling.h"
 #include "ui/CommandLine.h"
 #include "ui/DisplayCheck.h"
 #include "ui/ErrorBox.h"
@@ -19,6 +20,8 @@
 #include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
+  // Before Qt starts any thread: no thread reserves a heap of its own.
+  tarvex::platform::shareOneHeap();
   QApplication::setApplicationName(QString::fromLatin1(tarvex::ui::kApplicationTitle));
   QApplication::setApplicationVersion(QStringLiteral(TARVEX_VERSION));
 

@@ -577,10 +577,12 @@ void writeWholeFile(const std::string& path, const char* data, std::size_t size,
   writer.commit();
 }
 
-bool tooBigToLoad(const std::string& path) {
+bool tooBigToLoad(const std::string& path, std::uint64_t released) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return platform::beyondMemoryCeiling(static_cast<std::uint64_t>(st.st_size) + LineSplitter::kSpare);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  return platform::beyondMemoryCeiling(size + LineSplitter::kSpare) ||
+         !platform::loadFits(size, platform::memoryRoom(), released);
 }
 
 bool fileExists(const std::string& path) {

@@ -223,7 +223,7 @@ PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken
   return text;
 }
 
-bool tooBigToLoad(const std::string& path) {
+bool tooBigToLoad(const std::string& path, std::uint64_t released) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (path.empty() ||
       !::GetFileAttributesExW(windows::wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data) ||
@@ -231,7 +231,8 @@ bool tooBigToLoad(const std::string& path) {
     return false;
   }
   const std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-  return platform::beyondMemoryCeiling(size + LineSplitter::kSpare);
+  return platform::beyondMemoryCeiling(size + LineSplitter::kSpare) ||
+         !platform::loadFits(size, platform::memoryRoom(), released);
 }
 
 // --- reading in pieces ---------------------------------------------------------

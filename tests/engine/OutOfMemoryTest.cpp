@@ -3,6 +3,7 @@
 // under an address-space limit a little above what it already uses, so the
 // machine's memory is never touched. A file that could never fit is refused
 // before anything is released; one that fails halfway leaves its list empty.
+// Under such a limit the window's choice to stream counts what is in use.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include "EngineProbes.h"
 #include "tests/support/TempFolder.h"
 #include "engine/FilterRun.h"
+#include "engine/ListFile.h"
+#include "engine/platform/MemoryCeiling.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/UnderSanitizer.h"
 
@@ -54,14 +57,6 @@ class OutOfMemory : public TempFolder, public ::testing::WithParamInterface<Memo
     return writeFile("short lines.txt", text);
   }
 };
-
-// What the process has mapped now, from /proc/self/statm.
-std::uint64_t addressSpaceInUse() {
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
 
 TEST_P(OutOfMemory, IsAnErrorAndTheListIsKeptOrEmpty) {
 #if TARVEX_UNDER_SANITIZER
@@ -101,6 +96,43 @@ TEST_P(OutOfMemory, IsAnErrorAndTheListIsKeptOrEmpty) {
   });
   EXPECT_EQ(outcome, row.outcome);
   EXPECT_EQ(readFile(output), "earlier\r\n");
+}
+
+// The window's choice measured under a real limit: 256 MiB of address space
+// left is room for a 16 MB file and its run but not for a 200 MB one, though
+// 200 MB is below the limit itself (and would be loaded, and fail, if only
+// the limit counted); the list a load replaces counts as room. The files are
+// sparse: nothing is read.
+class RoomNow : public TempFolder {};
+
+TEST_F(RoomNow, IsTheLimitLessWhatIsInUse) {
+#if TARVEX_UNDER_SANITIZER
+  GTEST_SKIP() << "sanitizer runtimes reserve terabytes of address space: no limit can be set";
+#endif
+  const auto sparse = [&](const char* name, std::uint64_t size) {
+    const std::string p = writeFile(name, "");
+    std::filesystem::resize_file(p, size);
+    return p;
+  };
+  const std::string big = sparse("200 MB.txt", 200'000'000);
+  const std::string small = sparse("16 MB.txt", 16'000'000);
+  const std::string outcome = inChild([&] {
+    const std::uint64_t left = std::uint64_t{256} << 20;
+    const rlim_t limit = addressSpaceInUse() + left;
+    const rlimit asLimit{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &asLimit) != 0) return std::string("setrlimit failed");
+    // What the child maps meanwhile (a few strings) is all that may differ.
+    const std::uint64_t room = platform::memoryRoom().process;
+    std::string seen = room <= left && room > left - (std::uint64_t{16} << 20) ? "room as left"
+                                                                              : "room " + std::to_string(room);
+    const auto choice = [](bool tooBig) { return std::string(tooBig ? "stream" : "load"); };
+    seen += ", 200 MB " + choice(tooBigToLoad(big));
+    seen += ", 16 MB " + choice(tooBigToLoad(small));
+    seen += ", 200 MB replacing 300 MiB " + choice(tooBigToLoad(big, std::uint64_t{300} << 20));
+    if (platform::beyondMemoryCeiling(200'000'000)) seen += ", beyond the ceiling";
+    return seen;
+  });
+  EXPECT_EQ(outcome, "room as left, 200 MB stream, 16 MB load, 200 MB replacing 300 MiB load");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,10 +1,11 @@
 #pragma once
 // Other programs, as the engine meets them: inChild runs a piece of a test
 // in a forked child (for process-wide limits such as RLIMIT_FSIZE or
-// RLIMIT_AS, or to kill it halfway), and LockingProcess is another program
-// holding a file with flock or a process-associated fcntl lock, which only a
-// different process can hold against us. Plain POSIX. Fork only from a test's
-// own thread while no other thread runs.
+// RLIMIT_AS, the latter set from addressSpaceInUse, or to kill it halfway),
+// and LockingProcess is another program holding a file with flock or a
+// process-associated fcntl lock, which only a different process can hold
+// against us. Plain POSIX. Fork only from a test's own thread while no other
+// thread runs.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,11 +14,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <string>
 
 namespace tarvex::test {
+
+// The address space this process has mapped now: what RLIMIT_AS counts.
+// Linux's /proc/self/statm; 0 where there is none.
+inline std::uint64_t addressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
 
 // Runs body in a child process and returns the text it returns, or how the
 // child ended when it did not return ("killed by signal 14" after the

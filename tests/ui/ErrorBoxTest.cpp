@@ -121,7 +121,10 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     QTest::addColumn<QString>("text");
     QTest::newRow("index") << 0 << QStringLiteral("List index out of bounds (-1)");
     QTest::newRow("standard error") << 1 << QStringLiteral("disk is on fire.");
-    QTest::newRow("out of memory") << 2 << QStringLiteral("std::bad_alloc.");
+    // A failed allocation reads as a load's lack of memory does, never as
+    // a C++ type's name.
+    QTest::newRow("out of memory") << 2 << QStringLiteral("Out of memory.");
+    QTest::newRow("array size beyond any memory") << 3 << QStringLiteral("Out of memory.");
   }
 
   void guardShowsOtherErrorsToo() {
@@ -132,6 +135,15 @@ class ErrorBoxTest : public QObject, private WindowFixture {
       if (kind == 0) (void)segments.entry(-1);
       if (kind == 1) throw std::runtime_error("disk is on fire");
       if (kind == 2) throw std::bad_alloc();
+      if (kind == 3) {
+        // An array size no memory can hold: the new-expression throws
+        // (std::bad_array_new_length) before any memory is asked for. Kept
+        // where the compiler cannot leave the allocation out.
+        volatile int size = -1;
+        static long* volatile array;
+        array = new long[size];
+        delete[] array;
+      }
     });
     QCOMPARE(shown, QStringList{text});
   }
@@ -170,7 +182,10 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     QTest::newRow("engine out of memory") << std::make_exception_ptr(EngineError::outOfMemory())
                                           << QStringLiteral("Out of memory.") << QStringLiteral("原因：内存不足。");
     QTest::newRow("allocation failed") << std::make_exception_ptr(std::bad_alloc())
-                                       << QStringLiteral("std::bad_alloc.") << QStringLiteral("原因：内存不足。");
+                                       << QStringLiteral("Out of memory.") << QStringLiteral("原因：内存不足。");
+    QTest::newRow("array too long for memory")
+        << std::make_exception_ptr(std::bad_array_new_length()) << QStringLiteral("Out of memory.")
+        << QStringLiteral("原因：内存不足。");
     QTest::newRow("cause unknown") << open(Cause::Unknown) << cannotOpen << QString();
     QTest::newRow("not an engine error")
         << std::make_exception_ptr(std::runtime_error("Segment line 3 is longer than 4096 bytes"))
