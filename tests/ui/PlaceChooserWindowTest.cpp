@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <QAction>
+#include <QFile>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 
 #include "tests/support/DialogDriver.h"
 #include "PlaceChooserDriver.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/PlaceChooserDialog.h"
 #include "ui/Unit1.h"
@@ -345,6 +347,56 @@ class PlaceChooserWindowTest : public QObject, private WindowFixture {
     QCOMPARE(after, wanted);
     QCOMPARE(form->Memo1->toPlainText(), nanjing);
     QCOMPARE(form->Memo1->document()->availableUndoSteps(), undoSteps);
+  }
+
+  // Two runs, each with the chooser's choice put in place of the editor's
+  // text: the second runs the second choice alone, whatever the first ran.
+  void eachRunRunsTheChosenSegments() {
+    const auto mobileOf = [](const QStringList& place) {
+      return chooser::segmentsIn({place}, {QStringLiteral("中国移动")});
+    };
+    const QStringList beijing{kCountry, "北京市"};
+    const QStringList nanjing{kCountry, "江苏省", "南京市"};
+    const std::vector<std::string> inBeijing = mobileOf(beijing);
+    const std::vector<std::string> inNanjing = mobileOf(nanjing);
+    // A number of each city's first and last segment, and one of neither.
+    const std::string b1 = inBeijing.front() + "0001", b2 = inBeijing.back() + "0002";
+    const std::string n1 = inNanjing.front() + "0003", n2 = inNanjing.back() + "0004";
+    QVERIFY(writeBytes(path("numbers.txt"),
+                       QByteArray::fromStdString(b1 + "\r\n" + n1 + "\r\n13000000005\r\n" + n2 + "\r\n" + b2 + "\r\n")));
+    form->Edit1->setText(path("numbers.txt"));
+
+    const auto chooseMobile = [this](const QStringList& place) {
+      return runChooser([this] { form->PlaceChooserAction->trigger(); }, [&](PlaceChooserDialog* d) {
+        // The dialog starts from the last choice: nothing else stays ticked.
+        chooser::entry(d, {kCountry})->setCheckState(0, Qt::Unchecked);
+        tick(d, place);
+        for (const QString& carrier : chooser::kEveryCarrier) {
+          chooser::carrierBox(d, carrier)->setChecked(carrier == QStringLiteral("中国移动"));
+        }
+        click(d, "ReplaceButton");
+      });
+    };
+    QVERIFY(chooseMobile(beijing));
+    QCOMPARE(run->start(path("a.txt")), QString());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(form->StatusBar1->panelText(3), QString::number(inBeijing.size()));
+    QCOMPARE(readBytes(path("a.txt")), QByteArray::fromStdString(b1 + "\r\n" + b2 + "\r\n"));
+
+    QVERIFY(chooseMobile(nanjing));
+    QCOMPARE(form->Memo1->document()->blockCount(), static_cast<int>(inNanjing.size()));
+    QCOMPARE(run->start(path("b.txt")), QString());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(form->StatusBar1->panelText(3), QString::number(inNanjing.size()));
+    QCOMPARE(readBytes(path("b.txt")), QByteArray::fromStdString(n1 + "\r\n" + n2 + "\r\n"));
+
+    // An emptied editor runs no segment at all.
+    form->Memo1->clear();
+    QCOMPARE(run->start(path("c.txt")), QString());
+    QVERIFY(run->waitUntilIdle());
+    QCOMPARE(form->StatusBar1->panelText(3), QStringLiteral("0"));
+    QCOMPARE(errors->texts, QStringList{QStringLiteral("List index out of bounds (0)")});
+    QVERIFY(!QFile::exists(path("c.txt")));
   }
 
  private:
