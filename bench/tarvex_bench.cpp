@@ -21,14 +21,14 @@
 #include <new>
 #include <string>
 
-#include "engine/EngineError.h"
-#include "engine/FilterRun.h"
-#include "engine/HugeBuffer.h"
-#include "engine/KeptLines.h"
-#include "engine/LineList.h"
-#include "engine/NumbersStream.h"
-#include "engine/SegmentSet.h"
-#include "engine/StreamRun.h"
+#include "engine/base/EngineError.h"
+#include "engine/filter/FilterRun.h"
+#include "engine/base/HugeBuffer.h"
+#include "engine/lists/KeptLines.h"
+#include "engine/lists/LineList.h"
+#include "engine/files/NumbersStream.h"
+#include "engine/lists/SegmentSet.h"
+#include "engine/filter/StreamRun.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "cli/ProgressBar.h"
 #include "cli/Console.h"
 #include "cli/KeptCounts.h"
-#include "engine/EngineError.h"
-#include "engine/FilterRun.h"
-#include "engine/LineList.h"
-#include "engine/NumbersStream.h"
-#include "engine/SegmentSet.h"
-#include "engine/StreamRun.h"
+#include "engine/base/EngineError.h"
+#include "engine/filter/FilterRun.h"
+#include "engine/lists/LineList.h"
+#include "engine/files/NumbersStream.h"
+#include "engine/lists/SegmentSet.h"
+#include "engine/filter/StreamRun.h"
 #include "engine/atlas/SegmentAtlas.h"
 
 namespace tarvex::cli {

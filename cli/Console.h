@@ -1,7 +1,7 @@
 #pragma once
 // Console: what the command line needs from the system, so that cli/ itself
-// stays portable C++. The system calls live with the engine's other platform
-// files (engine/platform/Console*.cpp) but are built into tarvex-cli only.
+// stays portable C++. The system calls live in cli/platform/Console*.cpp,
+// built into tarvex-cli only.
 // - POSIX (platform/ConsolePosix.cpp): the arguments as given, isatty,
 //   plain writes.
 // - Windows (platform/ConsoleWindows.cpp): the wide command line as UTF-8,

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/ListFile.h"
-#include "engine/SegmentCounts.h"
+#include "engine/files/ListFile.h"
+#include "engine/reports/SegmentCounts.h"
 
 namespace tarvex::cli {
 

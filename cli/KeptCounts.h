@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/KeptLines.h"
-#include "engine/SegmentSet.h"
-#include "engine/atlas/PlaceCounts.h"
+#include "engine/lists/KeptLines.h"
+#include "engine/lists/SegmentSet.h"
+#include "engine/reports/PlaceCounts.h"
 #include "engine/atlas/SegmentAtlas.h"
 
 namespace tarvex::cli {

@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "engine/ListFile.h"
+#include "engine/files/ListFile.h"
 #include "engine/atlas/SegmentAtlas.h"
 
 namespace tarvex::cli {

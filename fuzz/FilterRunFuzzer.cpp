@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineError.h"
-#include "engine/FilterRun.h"
-#include "engine/KeptLines.h"
-#include "engine/LineList.h"
-#include "engine/NumbersStream.h"
-#include "engine/SegmentSet.h"
-#include "engine/StreamRun.h"
+#include "engine/base/EngineError.h"
+#include "engine/filter/FilterRun.h"
+#include "engine/lists/KeptLines.h"
+#include "engine/lists/LineList.h"
+#include "engine/files/NumbersStream.h"
+#include "engine/lists/SegmentSet.h"
+#include "engine/filter/StreamRun.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace tarvex;

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/EngineError.h"
-#include "engine/LineList.h"
-#include "engine/LineSplitter.h"
+#include "engine/base/EngineError.h"
+#include "engine/lists/LineList.h"
+#include "engine/text/LineSplitter.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace tarvex;

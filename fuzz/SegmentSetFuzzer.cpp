@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineError.h"
-#include "engine/FilterRun.h"
-#include "engine/SegmentLookup.h"
-#include "engine/SegmentSet.h"
+#include "engine/base/EngineError.h"
+#include "engine/filter/FilterRun.h"
+#include "engine/filter/SegmentLookup.h"
+#include "engine/lists/SegmentSet.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace tarvex;

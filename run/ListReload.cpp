@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "engine/EngineError.h"
-#include "engine/ListFile.h"
+#include "engine/base/EngineError.h"
+#include "engine/files/ListFile.h"
 
 namespace tarvex {
 

@@ -33,12 +33,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/CancelToken.h"
-#include "engine/FileEnv.h"
-#include "engine/LineList.h"
-#include "engine/NumbersStream.h"
-#include "engine/ReadProgress.h"
-#include "engine/SegmentSet.h"
+#include "engine/base/CancelToken.h"
+#include "engine/base/FileEnv.h"
+#include "engine/lists/LineList.h"
+#include "engine/files/NumbersStream.h"
+#include "engine/base/ReadProgress.h"
+#include "engine/lists/SegmentSet.h"
 
 namespace tarvex {
 

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/CancelToken.h"
-#include "engine/FilterRun.h"
-#include "engine/ListFile.h"
+#include "engine/base/CancelToken.h"
+#include "engine/filter/FilterRun.h"
+#include "engine/files/ListFile.h"
 #include "engine/platform/MemoryCeiling.h"
 #include "run/EditorLines.h"
 #include "run/HandOverThread.h"

@@ -56,13 +56,13 @@
 
 #include <QObject>
 
-#include "engine/FileEnv.h"
-#include "engine/KeptLines.h"
-#include "engine/LineList.h"
-#include "engine/NumbersStream.h"
-#include "engine/ReadProgress.h"
-#include "engine/SegmentSet.h"
-#include "engine/StreamRun.h"
+#include "engine/base/FileEnv.h"
+#include "engine/lists/KeptLines.h"
+#include "engine/lists/LineList.h"
+#include "engine/files/NumbersStream.h"
+#include "engine/base/ReadProgress.h"
+#include "engine/lists/SegmentSet.h"
+#include "engine/filter/StreamRun.h"
 #include "run/ListReload.h"
 
 class sendmsgthread;

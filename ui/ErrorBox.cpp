@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 
 namespace tarvex::ui {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 
 namespace tarvex::ui {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/Digits.h"
+#include "engine/text/Digits.h"
 #include "engine/atlas/AtlasTable.h"
 
 namespace tarvex {

@@ -1,4 +1,4 @@
-#include "engine/HugeBuffer.h"
+#include "engine/base/HugeBuffer.h"
 
 #include <windows.h>
 

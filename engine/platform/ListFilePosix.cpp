@@ -1,4 +1,4 @@
-// List file access on POSIX systems (see engine/ListFile.h for the contract).
+// List file access on POSIX systems (see engine/files/ListFile.h for the contract).
 //
 // Locks: another program may hold a file with an open-file-description or
 // process lock (fcntl) or with flock; the two families do not see each
@@ -25,12 +25,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/EngineError.h"
-#include "engine/LineSplitter.h"
-#include "engine/ListFile.h"
-#include "engine/ListFileReader.h"
-#include "engine/ListFileWriter.h"
-#include "engine/Parallel.h"
+#include "engine/base/EngineError.h"
+#include "engine/text/LineSplitter.h"
+#include "engine/files/ListFile.h"
+#include "engine/files/ListFileReader.h"
+#include "engine/files/ListFileWriter.h"
+#include "engine/base/Parallel.h"
 #include "engine/platform/MemoryCeiling.h"
 
 namespace tarvex {

@@ -12,7 +12,7 @@
 // reader must be closed before commit, or commit fails with the target
 // intact.
 
-#include "engine/ListFile.h"
+#include "engine/files/ListFile.h"
 
 #include <windows.h>
 
@@ -24,10 +24,10 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/EngineError.h"
-#include "engine/LineSplitter.h"
-#include "engine/ListFileReader.h"
-#include "engine/ListFileWriter.h"
+#include "engine/base/EngineError.h"
+#include "engine/text/LineSplitter.h"
+#include "engine/files/ListFileReader.h"
+#include "engine/files/ListFileWriter.h"
 #include "engine/platform/MemoryCeiling.h"
 #include "engine/platform/WindowsText.h"
 

@@ -1,4 +1,4 @@
-#include "engine/TextOrder.h"
+#include "engine/text/TextOrder.h"
 
 #include <stdexcept>
 

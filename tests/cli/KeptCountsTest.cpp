@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "cli/KeptCounts.h"
-#include "engine/KeptLines.h"
-#include "engine/SegmentCounts.h"
-#include "engine/atlas/PlaceCounts.h"
+#include "engine/lists/KeptLines.h"
+#include "engine/reports/SegmentCounts.h"
+#include "engine/reports/PlaceCounts.h"
 #include "tests/support/TempFolder.h"
 
 namespace tarvex::test {

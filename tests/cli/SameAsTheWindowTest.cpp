@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "CliFixture.h"
-#include "engine/FilterRun.h"
-#include "engine/KeptLines.h"
-#include "engine/LineList.h"
-#include "engine/SegmentSet.h"
+#include "engine/filter/FilterRun.h"
+#include "engine/lists/KeptLines.h"
+#include "engine/lists/LineList.h"
+#include "engine/lists/SegmentSet.h"
 
 namespace tarvex::test {
 namespace {

@@ -24,12 +24,12 @@
 
 #include "EngineProbes.h"
 #include "tests/support/TempFolder.h"
-#include "engine/EngineError.h"
-#include "engine/FilterRun.h"
-#include "engine/KeptLines.h"
-#include "engine/LineList.h"
-#include "engine/ListFile.h"
-#include "engine/SegmentSet.h"
+#include "engine/base/EngineError.h"
+#include "engine/filter/FilterRun.h"
+#include "engine/lists/KeptLines.h"
+#include "engine/lists/LineList.h"
+#include "engine/files/ListFile.h"
+#include "engine/lists/SegmentSet.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/HeldLock.h"
 

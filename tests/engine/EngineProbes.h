@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineError.h"
-#include "engine/LineList.h"
+#include "engine/base/EngineError.h"
+#include "engine/lists/LineList.h"
 
 namespace tarvex::test {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/support/TempFolder.h"
-#include "engine/FilterRun.h"
+#include "engine/filter/FilterRun.h"
 #include "tests/support/ReferenceFilter.h"
 
 namespace tarvex::test {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/support/TempFolder.h"
-#include "engine/EngineError.h"
-#include "engine/FilterRun.h"
+#include "engine/base/EngineError.h"
+#include "engine/filter/FilterRun.h"
 
 namespace tarvex::test {
 namespace {

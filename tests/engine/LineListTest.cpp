@@ -18,13 +18,13 @@
 
 #include "EngineProbes.h"
 #include "tests/support/TempFolder.h"
-#include "engine/EngineError.h"
-#include "engine/LineList.h"
-#include "engine/LineSplitter.h"
-#include "engine/ListFile.h"
-#include "engine/NumbersStream.h"
-#include "engine/SegmentSet.h"
-#include "engine/TextOrder.h"
+#include "engine/base/EngineError.h"
+#include "engine/lists/LineList.h"
+#include "engine/text/LineSplitter.h"
+#include "engine/files/ListFile.h"
+#include "engine/files/NumbersStream.h"
+#include "engine/lists/SegmentSet.h"
+#include "engine/text/TextOrder.h"
 #include "tests/support/ReferenceLines.h"
 
 namespace tarvex::test {

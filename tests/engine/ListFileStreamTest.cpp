@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "EngineProbes.h"
-#include "engine/EngineError.h"
-#include "engine/ListFile.h"
-#include "engine/ListFileReader.h"
-#include "engine/ListFileWriter.h"
+#include "engine/base/EngineError.h"
+#include "engine/files/ListFile.h"
+#include "engine/files/ListFileReader.h"
+#include "engine/files/ListFileWriter.h"
 #include "engine/platform/MemoryCeiling.h"
 #include "tests/support/HeldLock.h"
 #include "tests/support/TempFolder.h"

@@ -22,11 +22,11 @@
 
 #include "EngineProbes.h"
 #include "tests/support/TempFolder.h"
-#include "engine/EngineError.h"
-#include "engine/KeptLines.h"
-#include "engine/LineList.h"
-#include "engine/ListFile.h"
-#include "engine/SegmentSet.h"
+#include "engine/base/EngineError.h"
+#include "engine/lists/KeptLines.h"
+#include "engine/lists/LineList.h"
+#include "engine/files/ListFile.h"
+#include "engine/lists/SegmentSet.h"
 #include "tests/support/HeldLock.h"
 
 namespace tarvex::test {

@@ -17,8 +17,8 @@
 
 #include "EngineProbes.h"
 #include "tests/support/TempFolder.h"
-#include "engine/FilterRun.h"
-#include "engine/ListFile.h"
+#include "engine/filter/FilterRun.h"
+#include "engine/files/ListFile.h"
 #include "engine/platform/MemoryCeiling.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/UnderSanitizer.h"

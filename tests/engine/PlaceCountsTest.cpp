@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TempFolder.h"
-#include "engine/atlas/PlaceCounts.h"
+#include "engine/reports/PlaceCounts.h"
 
 namespace tarvex::test {
 namespace {

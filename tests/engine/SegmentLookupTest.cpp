@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tests/support/TempFolder.h"
-#include "engine/FilterRun.h"
-#include "engine/SegmentLookup.h"
+#include "engine/filter/FilterRun.h"
+#include "engine/filter/SegmentLookup.h"
 
 namespace tarvex::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tests/support/TempFolder.h"
-#include "engine/EngineError.h"
-#include "engine/SegmentSet.h"
+#include "engine/base/EngineError.h"
+#include "engine/lists/SegmentSet.h"
 
 namespace tarvex::test {
 namespace {

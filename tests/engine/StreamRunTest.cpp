@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/EngineError.h"
-#include "engine/FilterRun.h"
-#include "engine/NumbersStream.h"
-#include "engine/StreamRun.h"
+#include "engine/base/EngineError.h"
+#include "engine/filter/FilterRun.h"
+#include "engine/files/NumbersStream.h"
+#include "engine/filter/StreamRun.h"
 #include "tests/support/ReferenceFilter.h"
 #include "tests/support/TempFolder.h"
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "tests/support/TempFolder.h"
-#include "engine/EngineError.h"
-#include "engine/FilterRun.h"
-#include "engine/KeptLines.h"
-#include "engine/LineList.h"
-#include "engine/SegmentSet.h"
+#include "engine/base/EngineError.h"
+#include "engine/filter/FilterRun.h"
+#include "engine/lists/KeptLines.h"
+#include "engine/lists/LineList.h"
+#include "engine/lists/SegmentSet.h"
 
 namespace tarvex::test {
 namespace {

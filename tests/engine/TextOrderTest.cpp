@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/TempFolder.h"
-#include "engine/TextOrder.h"
+#include "engine/text/TextOrder.h"
 
 namespace tarvex::test {
 namespace {

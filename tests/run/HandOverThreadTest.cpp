@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 #include "run/HandOverThread.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "tests/support/TestFiles.h"
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 #include "run/ListReload.h"
 #include "tests/support/HeldLock.h"
 

@@ -20,8 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "engine/EngineError.h"
-#include "engine/TextOrder.h"
+#include "engine/base/EngineError.h"
+#include "engine/text/TextOrder.h"
 #include "run/EditorLines.h"
 #include "run/RunController.h"
 #include "tests/support/HeldLock.h"

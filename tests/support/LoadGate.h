@@ -12,7 +12,7 @@
 
 #include <QString>
 
-#include "engine/FileEnv.h"
+#include "engine/base/FileEnv.h"
 
 struct LoadGate : tarvex::FileEnv {
   // Where the load waits: before its file is opened, or once it is open and

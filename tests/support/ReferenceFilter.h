@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/FilterRun.h"
-#include "engine/SegmentSet.h"
+#include "engine/filter/FilterRun.h"
+#include "engine/lists/SegmentSet.h"
 #include "tests/support/ReferenceLines.h"
 
 namespace tarvex::test {

@@ -12,7 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "engine/TextOrder.h"
+#include "engine/text/TextOrder.h"
 #include "tests/support/TestFiles.h"
 
 namespace slowrun {

@@ -17,9 +17,9 @@
 
 #include "tests/support/DialogDriver.h"
 #include "tests/support/WindowFixture.h"
-#include "engine/EngineError.h"
-#include "engine/LineList.h"
-#include "engine/SegmentSet.h"
+#include "engine/base/EngineError.h"
+#include "engine/lists/LineList.h"
+#include "engine/lists/SegmentSet.h"
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "engine/KeptLines.h"
+#include "engine/lists/KeptLines.h"
 #include "tests/support/HeldLock.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowFixture.h"

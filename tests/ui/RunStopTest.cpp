@@ -18,7 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "engine/TextOrder.h"
+#include "engine/text/TextOrder.h"
 #include "run/RunController.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/SlowRun.h"
