@@ -1,10 +1,10 @@
 // Fuzzes the filter run end to end: numbers through a real file, segments as
 // editor lines, the output read back, against a reference filter written
-// from the run's rules over the reference line split; once as one chunk and
-// once in small chunks over several threads, there also keeping the numbers
-// not in the set or each number once where the input says so; and streamed
-// in pieces of a few bytes, whole and stopped at a piece, the stopped run
-// keeping exactly the first lines it reports.
+// from the run's rules over the reference line split; on every scan kernel
+// this CPU has, the loaded list in one piece and in pieces of a few bytes
+// over several threads; streamed in such pieces, keeping the numbers not in
+// the set or each number once where the input says so, whole and stopped
+// at a piece, the stopped run keeping exactly the first lines it reports.
 
 #include <atomic>
 #include <cstdio>
@@ -17,6 +17,7 @@
 
 #include "engine/base/EngineError.h"
 #include "engine/filter/FilterRun.h"
+#include "engine/filter/LineScan.h"
 #include "engine/lists/KeptLines.h"
 #include "engine/lists/LineList.h"
 #include "engine/files/NumbersStream.h"
@@ -143,44 +144,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!pathExists(outputPath));
     return 0;
   }
-  runFilter(numbers, segments, kept, outputPath, processed, CancelToken(stop));
-
-  const std::string expected =
-      referenceOutput(c.segments, order, *numberLines);
-  FUZZ_CHECK(processed.load() == numbers.count());
-  FUZZ_CHECK(kept.bytes() == expected);
-  FUZZ_CHECK(readFile(outputPath) == expected);
-
-  // Again in chunks of a few lines over a few threads, and in a mode, chosen
-  // by content so that a saved input replays the same way.
+  const std::string expected = referenceOutput(c.segments, order, *numberLines);
+  // Pieces, threads and a mode chosen by content, so that a saved input
+  // replays the same way.
   std::uint32_t h = 2166136261u;
   for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
-  const FilterSplit split{1 + h % 3, static_cast<std::int32_t>(1 + (h >> 2) % 5)};
   const FilterMode mode{((h >> 5) & 1) != 0, ((h >> 6) & 1) != 0};
   const std::string expectedInMode = referenceOutput(c.segments, order, *numberLines, mode);
-  runFilter(numbers, segments, kept, outputPath, processed, CancelToken(stop), split, mode);
-  FUZZ_CHECK(processed.load() == numbers.count());
-  FUZZ_CHECK(kept.bytes() == expectedInMode);
-  FUZZ_CHECK(readFile(outputPath) == expectedInMode);
+  for (const ScanKernel& kernel : scanKernels()) {
+    StreamSplit pieces;
+    pieces.kernel = &kernel;
+    runFilter(numbers, segments, kept, outputPath, processed, CancelToken(stop), pieces);
+    FUZZ_CHECK(processed.load() == numbers.count());
+    FUZZ_CHECK(kept.bytes() == expected);
+    FUZZ_CHECK(readFile(outputPath) == expected);
 
-  // Streamed in pieces of a few bytes, the same mode: whole, then stopped
-  // once a piece chosen by content is claimed.
-  StreamSplit pieces;
-  pieces.threads = split.threads;
-  pieces.pieceBytes = 1 + (h >> 7) % 17;
-  StreamTotals totals = streamFilter(stream, segments, outputPath, processed, CancelToken(stop), pieces, mode);
-  FUZZ_CHECK(totals.lines == static_cast<std::int64_t>(numberLines->size()) && !totals.stopped);
-  FUZZ_CHECK(processed.load() == totals.lines);
-  FUZZ_CHECK(readFile(outputPath) == expectedInMode);
-  const std::int64_t stopAt = (h >> 12) % (1 + static_cast<std::int64_t>(c.numbersFile.size() / pieces.pieceBytes));
-  std::atomic<bool> stopHere{false};
-  pieces.pieceClaimed = [&](std::int64_t piece) {
-    if (piece == stopAt) stopHere = true;
-  };
-  totals = streamFilter(stream, segments, outputPath, processed, CancelToken(stopHere), pieces, mode);
-  FUZZ_CHECK(processed.load() == totals.lines);
-  FUZZ_CHECK(totals.lines <= static_cast<std::int64_t>(numberLines->size()));
-  FUZZ_CHECK(readFile(outputPath) ==
-             referenceOutput(c.segments, order, *numberLines, mode, static_cast<std::size_t>(totals.lines)));
+    pieces.threads = 1 + h % 3;
+    pieces.pieceBytes = 1 + (h >> 7) % 17;
+    runFilter(numbers, segments, kept, outputPath, processed, CancelToken(stop), pieces);
+    FUZZ_CHECK(processed.load() == numbers.count());
+    FUZZ_CHECK(kept.bytes() == expected);
+
+    // Streamed, in the mode: whole, then stopped once a piece chosen by
+    // content is claimed.
+    StreamTotals totals = streamFilter(stream, segments, outputPath, processed, CancelToken(stop), pieces, mode);
+    FUZZ_CHECK(totals.lines == static_cast<std::int64_t>(numberLines->size()) && !totals.stopped);
+    FUZZ_CHECK(processed.load() == totals.lines);
+    FUZZ_CHECK(readFile(outputPath) == expectedInMode);
+    const std::int64_t stopAt = (h >> 12) % (1 + static_cast<std::int64_t>(c.numbersFile.size() / pieces.pieceBytes));
+    std::atomic<bool> stopHere{false};
+    pieces.pieceClaimed = [&](std::int64_t piece) {
+      if (piece == stopAt) stopHere = true;
+    };
+    totals = streamFilter(stream, segments, outputPath, processed, CancelToken(stopHere), pieces, mode);
+    FUZZ_CHECK(processed.load() == totals.lines);
+    FUZZ_CHECK(totals.lines <= static_cast<std::int64_t>(numberLines->size()));
+    FUZZ_CHECK(readFile(outputPath) ==
+               referenceOutput(c.segments, order, *numberLines, mode, static_cast<std::size_t>(totals.lines)));
+  }
   return 0;
 }

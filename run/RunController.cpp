@@ -154,8 +154,8 @@ void RunController::filterRun() {
     ResultList->reserve(NumberList->textSize() + static_cast<std::size_t>(NumberList->count()));
   } catch (const std::bad_alloc&) {
   }
-  runFilter(*NumberList, *SegmentList, *ResultList, OutputPath, ProcessedCount, CancelToken(StopRequested),
-            {}, {}, *startEnv_);
+  runFilter(*NumberList, *SegmentList, *ResultList, OutputPath, ProcessedCount, CancelToken(StopRequested), {},
+            *startEnv_);
   keptCount_ = ResultList->count();
 }
 

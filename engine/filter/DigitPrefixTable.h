@@ -33,6 +33,9 @@ class DigitPrefixTable {
 
   std::size_t digits() const { return digits_; }
   bool exact() const { return exact_; }
+  // The table itself for the scan loop: one bit per key (exact), or two
+  // (remembered, read only through atomic loads: other threads add answers).
+  const std::uint64_t* words() const { return words_; }
 
   // The answer for a key below 10^digits(): 1 or 0, or -1 when no lookup
   // has remembered it yet (never for the exact bitmap).

@@ -1,19 +1,17 @@
 #pragma once
-// streamFilter: the filter run over a NumbersStream, with memory that does
-// not grow with the file. The file is cut into pieces of a few MiB; each
-// worker reads a piece of its own into a buffer it reuses, finds the lines
-// that start in it (reading on past its end for the last one), filters them
-// as runFilter does (LineFilter) and hands its kept numbers over; the kept
-// numbers of the pieces are written in file order to the save's temporary
-// file (ListFileWriter), which replaces the output once the run has ended,
-// finished or stopped, as runFilter's save does. Output bytes equal
-// runFilter's for the same lists and mode.
+// streamFilter: the filter run over a NumbersStream (the command line's way,
+// and the window's for a file too big to load), with memory that does not
+// grow with the file. The ordered run (OrderedRun.h) reads the file in
+// pieces on every core (FilePieces.h) and its kept numbers go, in file
+// order, straight into the save's temporary file (ListFileWriter), which
+// replaces the output once the run has ended, finished or stopped, as
+// runFilter's save does. Output bytes equal runFilter's for the same lists.
 //
 // ProcessedCount has runFilter's meaning: it only grows, and after a stop
 // the output holds exactly the kept numbers among the first ProcessedCount
-// lines. Memory: a buffer per worker and a few pieces' kept numbers,
-// whatever the file's size (a line longer than a piece is held whole); with
-// `unique`, also every distinct kept number.
+// lines. Memory: two pieces per worker and their kept numbers, whatever the
+// file's size (a line longer than a piece is held whole); with `unique`,
+// also every distinct kept number.
 //
 // Threads: called on the worker; processedCount, bytesDone and the flag
 // behind stopRequested are shared as runFilter's are. Throws EngineError: an
@@ -33,21 +31,21 @@
 
 #include "engine/base/CancelToken.h"
 #include "engine/base/FileEnv.h"
-#include "engine/filter/FilterRun.h"
 #include "engine/files/NumbersStream.h"
+#include "engine/filter/OrderedRun.h"
 #include "engine/lists/SegmentSet.h"
 
 namespace tarvex {
 
-// How a streaming run splits its work; the defaults suit every real run,
-// the tests choose tiny pieces to put a boundary everywhere.
-struct StreamSplit {
-  static constexpr std::size_t kDefaultPieceBytes = std::size_t{1} << 20;
-  unsigned threads = 0;  // 0: one per core
-  std::size_t pieceBytes = kDefaultPieceBytes;
-  // Called on a worker with a piece's number once it has claimed the piece,
-  // before reading it: where a test stops a run or changes the file.
-  std::function<void(std::int64_t piece)> pieceClaimed;
+// What a run keeps beyond the plain rule (the command line's --exclude and
+// --unique): the numbers whose prefix is not in the set; each kept number
+// once, at its first place (equal bytes).
+struct FilterMode {
+  bool exclude = false;
+  bool unique = false;
+};
+
+struct StreamSplit : RunSplit {
   // Called with each stretch of kept numbers just written to the output, in
   // file order, one call at a time: how a caller counts what the run kept
   // without reading the output back. It may throw to fail the run.

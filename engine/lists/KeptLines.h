@@ -36,6 +36,24 @@ class KeptLines {
   }
   // Makes room for `bytes` bytes of content in all without growing again.
   void reserve(std::size_t bytes) { buffer_.reserve(bytes); }
+
+  // The filter loop's way in, without a call per entry: it writes entries
+  // at tail() with wide stores, which may reach kWideStore bytes past an
+  // entry's start, never past roomEnd() + kWideStore; then hands the new
+  // tail over with grew(). makeRoom() first makes at least `bytes` of such
+  // room.
+  static constexpr std::size_t kWideStore = 32;
+  char* tail() { return buffer_.data() + size_; }
+  char* roomEnd() {
+    return buffer_.capacity() > kWideStore ? buffer_.data() + buffer_.capacity() - kWideStore : buffer_.data();
+  }
+  void makeRoom(std::size_t bytes) {
+    if (size_ + bytes + kWideStore > buffer_.capacity()) grow(size_ + bytes + kWideStore);
+  }
+  void grew(char* newTail, std::int32_t entries) {
+    size_ = static_cast<std::size_t>(newTail - buffer_.data());
+    count_ += entries;
+  }
   void clear() {
     size_ = 0;
     count_ = 0;

@@ -13,9 +13,10 @@
 // LineCursor walks the lines in order from there. The filter run walks the
 // text itself.
 //
-// Padding: normalize leaves kPadding zero bytes after the text, so a 64-byte
-// load from any line start stays inside the buffer and finds no line end
-// beyond the text; the buffer needs kSpare writable bytes after the text.
+// Padding: normalize leaves kPadding zero bytes after the text, so the
+// filter's widest load from any line start (kScanPadding, LineScan.h) stays
+// inside the buffer and finds the text's end there; the buffer needs kSpare
+// writable bytes after the text.
 // Not thread-safe to build; safe to read from several threads once built.
 
 #include <cstddef>
@@ -88,7 +89,7 @@ class LineSplitter {
   static ByteOrderMark byteOrderMark(const char* text, std::size_t size);
   static constexpr std::size_t kUtf8MarkSize = 3;
 
-  static constexpr std::size_t kPadding = 64;
+  static constexpr std::size_t kPadding = 128;
   static constexpr std::size_t kSpare = kPadding + 1;
 
   // Makes `text` (of `size` bytes, with kSpare writable bytes after it) a

@@ -1,16 +1,18 @@
-// The filter run over real files: the prefix length rules, trimming, order
-// and duplicates, the failure paths, and a stop from another thread.
+// The filter run over real files, through both runners (a list in memory,
+// the file streamed) and every scan kernel this CPU has: the prefix length
+// rules, trimming, order and duplicates, the modes of the streamed run, and
+// the failure paths. (Stops: StopTest.cpp.)
 
 #include <atomic>
-#include <random>
 #include <string>
-#include <thread>
-#include <unordered_set>
 #include <vector>
 
-#include "tests/support/TempFolder.h"
 #include "engine/base/EngineError.h"
-#include "engine/filter/FilterRun.h"
+#include "engine/filter/LineScan.h"
+#include "engine/text/Trim.h"
+#include "tests/support/FilterRunners.h"
+#include "tests/support/ReferenceLines.h"
+#include "tests/support/TempFolder.h"
 
 namespace tarvex::test {
 namespace {
@@ -29,27 +31,43 @@ void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class FilterRunTable : public TempFolder, public ::testing::WithParamInterface<RunCase> {};
 
+std::int32_t linesIn(const std::string& output) {
+  std::int32_t lines = 0;
+  for (std::size_t p = 0; (p = output.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
+  return lines;
+}
+
 TEST_P(FilterRunTable, WritesTheExpectedOutput) {
   const RunCase& c = GetParam();
-  LineList numbers;
-  numbers.load(writeFile("numbers.txt", c.numbersFile));
+  const std::string numbersPath = writeFile("numbers.txt", c.numbersFile);
   SegmentSet segments{TextOrder(std::locale::classic())};
   segments.addLines(c.segments);
   EXPECT_EQ(segments.prefixLength(), c.prefixLength);
+  LineList numbers;
+  numbers.load(numbersPath);
 
-  KeptLines kept;
-  kept.append("left over from the previous run");
-  std::atomic<std::int32_t> processed{-5};
-  std::atomic<bool> stop{false};
-  const std::string out = writeFile("out.txt", "earlier output\r\n");
-  runFilter(numbers, segments, kept, out, processed, CancelToken(stop));
+  for (const ScanKernel& kernel : scanKernels()) {
+    SCOPED_TRACE(kernel.name);
+    StreamSplit split;
+    split.kernel = &kernel;
+    // The list runner's ResultList as it came from the previous run.
+    KeptLines kept;
+    kept.append("left over from the previous run");
+    std::atomic<std::int32_t> processed{-5};
+    std::atomic<bool> stop{false};
+    const std::string out = writeFile("out.txt", "earlier output\r\n");
+    runFilter(numbers, segments, kept, out, processed, CancelToken(stop), split);
+    EXPECT_EQ(visible(readFile(out)), visible(c.expectedOutput));
+    EXPECT_EQ(visible(kept.bytes()), visible(c.expectedOutput));
+    EXPECT_EQ(processed.load(), numbers.count());
+    EXPECT_EQ(kept.count(), linesIn(c.expectedOutput));
 
-  EXPECT_EQ(visible(readFile(out)), visible(c.expectedOutput));
-  EXPECT_EQ(visible(kept.bytes()), visible(c.expectedOutput));
-  EXPECT_EQ(processed.load(), numbers.count());
-  std::int32_t lines = 0;
-  for (std::size_t p = 0; (p = c.expectedOutput.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
-  EXPECT_EQ(kept.count(), lines);
+    const std::string streamed = writeFile("streamed.txt", "earlier output\r\n");
+    const RunOutcome outcome = runWith(Runner::File, numbersPath, segments, streamed, processed, CancelToken(stop), split);
+    EXPECT_EQ(visible(readFile(streamed)), visible(c.expectedOutput));
+    EXPECT_EQ(outcome.lines, numbers.count());
+    EXPECT_EQ(outcome.kept, linesIn(c.expectedOutput));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,9 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "13815030001\r\n13815030002\r\n13815030003\r\n"}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
-// The command line's modes: the numbers not in the set, and each kept
-// number once at its first place. Chunks of two lines on two threads put
-// repeats in other chunks than their first place.
+// The streamed run's modes (the command line's): the numbers not in the
+// set, and each kept number once at its first place.
 struct ModeCase {
   const char* name;
   Lines segments;
@@ -136,21 +153,26 @@ class FilterModeTable : public TempFolder, public ::testing::WithParamInterface<
 
 TEST_P(FilterModeTable, WritesTheExpectedOutput) {
   const ModeCase& c = GetParam();
-  LineList numbers;
-  numbers.load(writeFile("numbers.txt", c.numbersFile));
+  const std::string numbersPath = writeFile("numbers.txt", c.numbersFile);
   SegmentSet segments{TextOrder(std::locale::classic())};
   segments.addLines(c.segments);
-  for (const FilterSplit split : {FilterSplit{}, FilterSplit{2, 2}}) {
-    KeptLines kept;
-    std::atomic<std::int32_t> processed{0};
-    std::atomic<bool> stop{false};
-    const std::string out = writeFile("out.txt", "earlier output\r\n");
-    runFilter(numbers, segments, kept, out, processed, CancelToken(stop), split, c.mode);
-    EXPECT_EQ(visible(readFile(out)), visible(c.expectedOutput)) << split.chunkLines;
-    EXPECT_EQ(processed.load(), numbers.count());
-    std::int32_t lines = 0;
-    for (std::size_t p = 0; (p = c.expectedOutput.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
-    EXPECT_EQ(kept.count(), lines);
+  for (const ScanKernel& kernel : scanKernels()) {
+    // Pieces of two bytes on two threads put repeats in other pieces than
+    // their first place.
+    for (const std::size_t piece : {RunSplit::kDefaultPieceBytes, std::size_t{2}}) {
+      SCOPED_TRACE(std::string(kernel.name) + ", pieces of " + std::to_string(piece));
+      StreamSplit split;
+      split.kernel = &kernel;
+      split.threads = 2;
+      split.pieceBytes = piece;
+      std::atomic<std::int32_t> processed{0};
+      std::atomic<bool> stop{false};
+      const std::string out = writeFile("out.txt", "earlier output\r\n");
+      const RunOutcome outcome = runWith(Runner::File, numbersPath, segments, out, processed, CancelToken(stop), split, c.mode);
+      EXPECT_EQ(visible(readFile(out)), visible(c.expectedOutput));
+      EXPECT_EQ(outcome.lines, static_cast<std::int64_t>(referenceLines(c.numbersFile).size()));
+      EXPECT_EQ(outcome.kept, linesIn(c.expectedOutput));
+    }
   }
 }
 
@@ -249,20 +271,6 @@ TEST_F(FilterRun, NeverLoadedNumbersListWritesAnEmptyFile) {
   EXPECT_EQ(kept.count(), 0);
 }
 
-// The run never clears its stop flag (each run is given a fresh one): a
-// stop requested before it begins stops it before the first line, and the
-// empty result is still saved.
-TEST_F(FilterRun, StopRequestedBeforeTheRunStopsItBeforeTheFirstLine) {
-  numbers.load(writeFile("numbers.txt", "13815030001\r\n13700000000\r\n13815030002\r\n"));
-  segments.addLines({"1381503"});
-  stop = true;
-  const std::string out = writeFile("out.txt", "earlier output\r\n");
-  runFilter(numbers, segments, kept, out, processed, CancelToken(stop));
-  EXPECT_TRUE(stop.load());
-  EXPECT_EQ(processed.load(), 0);
-  EXPECT_EQ(readFile(out), "");
-}
-
 TEST_F(FilterRun, SecondRunStartsFromScratch) {
   numbers.load(writeFile("numbers.txt", "13815030001\r\n13915030002\r\n"));
   segments.addLines({"1381503"});
@@ -273,84 +281,6 @@ TEST_F(FilterRun, SecondRunStartsFromScratch) {
   EXPECT_EQ(readFile(out), "13815030001\r\n13915030002\r\n");
   EXPECT_EQ(kept.count(), 2);
   EXPECT_EQ(processed.load(), 2);
-}
-
-// A stop from the window's thread in the middle of a large run: the output
-// holds exactly the matches among the first ProcessedCount lines.
-TEST_F(FilterRun, StopInTheMiddleKeepsExactlyTheMatchesSoFar) {
-  const Lines segmentLines = {"1381503", "1391503", "1300000", "1589999", "1860000"};
-  segments.addLines(segmentLines);
-  const std::unordered_set<std::string> segmentBytes(segmentLines.begin(), segmentLines.end());
-
-  std::mt19937 random(99);
-  std::string text;
-  constexpr int kLines = 2'000'000;
-  text.reserve(kLines * 14);
-  for (int i = 0; i < kLines; ++i) {
-    std::string number = random() % 3 == 0 ? segmentLines[random() % segmentLines.size()]
-                                           : std::to_string(1300000 + random() % 700000);
-    for (int d = 0; d < 4; ++d) number += static_cast<char>('0' + random() % 10);
-    if (random() % 50 == 0) number = " " + number + "\t";
-    text += number;
-    text += "\r\n";
-  }
-  numbers.load(writeFile("numbers.txt", text));
-  ASSERT_EQ(numbers.count(), kLines);
-
-  // Reference: plain trim, cut and exact-byte lookup (digit segments only).
-  auto referenceOutput = [&](std::int32_t upTo) {
-    std::string out;
-    for (std::int32_t i = 0; i < upTo; ++i) {
-      std::string_view n = numbers.entry(i);
-      while (!n.empty() && static_cast<unsigned char>(n.front()) <= 32) n.remove_prefix(1);
-      while (!n.empty() && static_cast<unsigned char>(n.back()) <= 32) n.remove_suffix(1);
-      if (segmentBytes.count(std::string(n.substr(0, 7))) != 0) {
-        out += n;
-        out += "\r\n";
-      }
-    }
-    return out;
-  };
-
-  const std::string out = path("out.txt");
-  // A busy machine may let a whole run slip by before the stop lands; try again then.
-  bool stoppedInTheMiddle = false;
-  for (int attempt = 0; attempt < 10 && !stoppedInTheMiddle; ++attempt) {
-    stop = false;  // a fresh request for each run
-    std::atomic<bool> finished{false};
-    std::string failure;
-    std::thread worker([&] {
-      try {
-        runFilter(numbers, segments, kept, out, processed, CancelToken(stop));
-      } catch (const EngineError& e) {
-        failure = e.what();
-      }
-      finished = true;
-    });
-    const std::int32_t threshold = 150000 + attempt;
-    while (!finished.load() && processed.load(std::memory_order_relaxed) <= threshold) {
-    }
-    stop = true;
-    worker.join();
-    ASSERT_EQ(failure, "");
-    const std::int32_t done = processed.load();
-    ASSERT_GT(done, threshold);
-    if (done == kLines) continue;
-    stoppedInTheMiddle = true;
-    EXPECT_TRUE(stop.load());
-    const std::string expected = referenceOutput(done);
-    const std::string written = readFile(out);
-    EXPECT_EQ(written.size(), expected.size()) << "stopped after " << done << " lines";
-    EXPECT_TRUE(written == expected) << "stopped after " << done << " lines";
-    EXPECT_EQ(kept.bytes(), written);
-  }
-  EXPECT_TRUE(stoppedInTheMiddle) << "every run finished before the stop request landed";
-
-  // The same list run to its end writes the reference output of all lines.
-  stop = false;
-  runFilter(numbers, segments, kept, out, processed, CancelToken(stop));
-  EXPECT_EQ(processed.load(), kLines);
-  EXPECT_TRUE(readFile(out) == referenceOutput(kLines));
 }
 
 }  // namespace

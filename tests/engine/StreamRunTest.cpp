@@ -1,8 +1,8 @@
 // The streaming run against the run over a loaded list and against the
 // plainest reading of the rules: every line end, NUL, trim, prefix length
 // and letter case of the table, with pieces so small that a piece boundary
-// falls on every byte; the exact-prefix result of a stop at each piece; a
-// file changed under the run; the counting pass; the failures.
+// falls on every byte, on every scan kernel; a file changed under the run;
+// the counting pass; the failures. (Stops: StopTest.cpp.)
 
 #include <atomic>
 #include <filesystem>
@@ -15,6 +15,8 @@
 #include "engine/filter/FilterRun.h"
 #include "engine/files/NumbersStream.h"
 #include "engine/filter/StreamRun.h"
+#include "engine/filter/LineScan.h"
+#include "tests/support/NumberTexts.h"
 #include "tests/support/ReferenceFilter.h"
 #include "tests/support/TempFolder.h"
 
@@ -74,30 +76,36 @@ TEST_P(StreamRunTable, EqualsTheLoadedRunAndTheRulesAtEveryPieceSize) {
   const auto reference = referenceListFile(c.file);
   ASSERT_TRUE(reference.has_value());
 
-  for (const FilterMode mode : {FilterMode{}, FilterMode{true, false}, FilterMode{false, true}}) {
+  {
     LineList loaded;
     loaded.load(numbersPath);
     KeptLines kept;
     std::atomic<std::int32_t> processed{0};
     const std::string loadedOut = path("loaded.txt");
-    runFilter(loaded, segments, kept, loadedOut, processed, CancelToken::never(), {}, mode);
+    runFilter(loaded, segments, kept, loadedOut, processed, CancelToken::never());
+    ASSERT_EQ(visible(readFile(loadedOut)), visible(referenceOutput(c.file, segments)));
+  }
+  for (const FilterMode mode : {FilterMode{}, FilterMode{true, false}, FilterMode{false, true}}) {
     const std::string expected = referenceOutput(c.file, segments, mode);
-    ASSERT_EQ(visible(readFile(loadedOut)), visible(expected));
 
     // Pieces of one byte put a boundary everywhere; longer ones make lines
     // span several pieces, or none.
     for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
                                     std::size_t{7}, std::size_t{16}, c.file.size() + 1}) {
       for (const unsigned threads : {1u, 3u}) {
+       for (const ScanKernel& kernel : scanKernels()) {
         SCOPED_TRACE("piece " + std::to_string(piece) + ", threads " + std::to_string(threads) +
-                     ", exclude " + std::to_string(mode.exclude) + ", unique " + std::to_string(mode.unique));
+                     ", exclude " + std::to_string(mode.exclude) + ", unique " + std::to_string(mode.unique) +
+                     ", " + kernel.name);
         StreamTotals totals;
         StreamSplit split;
         split.threads = threads;
         split.pieceBytes = piece;
+        split.kernel = &kernel;
         ASSERT_EQ(visible(streamed(numbersPath, segments, split, mode, &totals)), visible(expected));
         EXPECT_EQ(totals.lines, static_cast<std::int64_t>(reference->size()));
         EXPECT_FALSE(totals.stopped);
+       }
       }
     }
   }
@@ -109,18 +117,6 @@ TEST_P(StreamRunTable, EqualsTheLoadedRunAndTheRulesAtEveryPieceSize) {
 INSTANTIATE_TEST_SUITE_P(Table, StreamRunTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Numbers of 11 digits, some kept, some with blanks, CR LF and LF mixed.
-std::string mixedNumbers(int lines, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string text;
-  for (int i = 0; i < lines; ++i) {
-    std::string number = std::to_string(1380000 + random() % 20000) + std::to_string(1000 + random() % 9000);
-    if (random() % 40 == 0) number = " " + number + "\t";
-    text += number + (random() % 3 == 0 ? "\n" : "\r\n");
-  }
-  return text;
-}
-
 class StreamRun : public TempFolder {
  protected:
   SegmentSet segments{TextOrder(std::locale::classic())};
@@ -128,72 +124,16 @@ class StreamRun : public TempFolder {
   std::atomic<bool> stop{false};
   void SetUp() override {
     TempFolder::SetUp();
-    Lines segmentLines{"1380000", "1380001", "1381503", "1389999", "1390000"};
-    for (int i = 0; i < 20000; i += 3) segmentLines.push_back(std::to_string(1380000 + i));
-    segments.addLines(segmentLines);
+    segments.addLines(plainSegments());
   }
 };
-
-TEST_F(StreamRun, StopAtEveryPieceKeepsExactlyTheFirstProcessedLines) {
-  const std::string text = mixedNumbers(3000, 7);
-  const std::string numbersPath = writeFile("numbers.txt", text);
-  NumbersStream numbers;
-  numbers.open(numbersPath);
-  const std::string out = path("out.txt");
-  constexpr std::size_t kPiece = 4096;
-  const std::int64_t pieces = static_cast<std::int64_t>(text.size() / kPiece) + 1;
-  for (const unsigned threads : {1u, 2u}) {
-    for (std::int64_t at = 0; at <= pieces; ++at) {
-      SCOPED_TRACE("stop at piece " + std::to_string(at) + ", threads " + std::to_string(threads));
-      std::atomic<bool> stopHere{false};
-      StreamSplit split;
-      split.threads = threads;
-      split.pieceBytes = kPiece;
-      split.pieceClaimed = [&](std::int64_t piece) {
-        if (piece == at) stopHere = true;
-      };
-      const StreamTotals totals = streamFilter(numbers, segments, out, processed, CancelToken(stopHere), split);
-      EXPECT_EQ(processed.load(), totals.lines);
-      EXPECT_EQ(totals.stopped, at < pieces);
-      if (threads == 1 && at < pieces) {
-        // One worker: every line starting before the piece, none of it.
-        const std::size_t before = static_cast<std::size_t>(at) * kPiece;
-        EXPECT_EQ(totals.lines, static_cast<std::int64_t>(referenceLines(text.substr(0, before)).size()));
-      }
-      ASSERT_EQ(readFile(out), referenceOutput(text, segments, {}, static_cast<std::size_t>(totals.lines)));
-    }
-  }
-}
-
-TEST_F(StreamRun, StopFromAnotherThreadInTheMiddleKeepsExactlyTheFirstProcessedLines) {
-  const std::string text = mixedNumbers(400000, 11);
-  NumbersStream numbers;
-  numbers.open(writeFile("numbers.txt", text));
-  const std::string out = path("out.txt");
-  bool stoppedInTheMiddle = false;
-  for (int attempt = 0; attempt < 10 && !stoppedInTheMiddle; ++attempt) {
-    std::atomic<bool> stopNow{false};
-    StreamSplit split;
-    split.pieceBytes = 64 << 10;
-    std::thread stopper([&] {
-      while (processed.load() < 50000 + attempt * 1000 && !stopNow.load()) std::this_thread::yield();
-      stopNow = true;
-    });
-    const StreamTotals totals = streamFilter(numbers, segments, out, processed, CancelToken(stopNow), split);
-    stopNow = true;
-    stopper.join();
-    stoppedInTheMiddle = totals.stopped;
-    ASSERT_EQ(readFile(out), referenceOutput(text, segments, {}, static_cast<std::size_t>(totals.lines)));
-  }
-  EXPECT_TRUE(stoppedInTheMiddle);
-}
 
 #ifndef _WIN32
 // Another program that ignores the lock shortens or lengthens the file while
 // the run reads it (Windows share modes keep such writers out).
 TEST_F(StreamRun, FileChangedDuringTheRunEndsWhereTheFileEnds) {
-  const std::string text = mixedNumbers(20000, 5);
-  const std::string more = mixedNumbers(5000, 6);
+  const std::string text = plainNumbers(5, 20000);
+  const std::string more = plainNumbers(6, 5000);
   // Cut on a line boundary, so the shorter file's lines are the first of
   // the old ones.
   const struct {
@@ -225,7 +165,9 @@ TEST_F(StreamRun, FileChangedDuringTheRunEndsWhereTheFileEnds) {
       // the new ones, which start with the same lines.
       const std::string longer = change.grow ? readFile(numbersPath) : text;
       EXPECT_LE(totals.lines, static_cast<std::int64_t>(referenceLines(longer).size()));
-      if (change.grow) EXPECT_GE(totals.lines, 20000);
+      if (change.grow) {
+        EXPECT_GE(totals.lines, 20000);
+      }
       EXPECT_EQ(processed.load(), totals.lines);
       EXPECT_EQ(readFile(out), referenceOutput(longer, segments, {}, static_cast<std::size_t>(totals.lines)));
     }
@@ -282,7 +224,7 @@ TEST_F(StreamRun, CountPassRefusesTooManyLinesAndUtf16Text) {
 }
 
 TEST_F(StreamRun, OutputMayReplaceTheFileBeingRead) {
-  const std::string text = mixedNumbers(5000, 3);
+  const std::string text = plainNumbers(3, 5000);
   const std::string numbersPath = writeFile("numbers.txt", text);
   NumbersStream numbers;
   numbers.open(numbersPath);

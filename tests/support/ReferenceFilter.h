@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/filter/FilterRun.h"
+#include "engine/filter/StreamRun.h"
 #include "engine/lists/SegmentSet.h"
 #include "tests/support/ReferenceLines.h"
 

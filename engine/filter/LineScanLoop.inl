@@ -1,0 +1,425 @@
+// The scan loop of LineScan.h, compiled once per CPU family by the kernel
+// files (LineScanSse2.cpp, LineScanAvx2.cpp) inside a namespace of their
+// own, with TARVEX_SCAN_AVX2 set for the AVX2 one. Not a header: no guard.
+//
+// The loop keeps everything it reads per line in registers: the text, the
+// range, the table, the kept lines' tail and room. A line is found from the
+// line-end mask of the 64-byte block it ends in (CR, LF not after CR, NUL),
+// a fast line is checked for digits with one 16-byte compare, keyed from one
+// 8-byte load and kept with one 16-byte store. Once a fast line ends in LF
+// or CR LF, the loop tries groups of lines of that same shape (length and
+// end): one compare per vector of the group's bytes against what each byte
+// must be, all keys of the group at once, one bit test per line.
+
+// Every function here is compiled for the kernel's CPU family: the AVX2
+// file does not build with -mavx2, so nothing it takes from shared headers
+// (inline functions the linker may pick for every caller) needs AVX2.
+#if defined(TARVEX_SCAN_AVX2)
+#define SCAN_TARGET __attribute__((target("avx2,bmi,bmi2")))
+#else
+#define SCAN_TARGET
+#endif
+
+// ---- the 64-byte block ---------------------------------------------------
+
+struct Block {
+  std::uint64_t ends;  // CR, LF not after CR, NUL
+  std::uint64_t nul;
+};
+
+#if defined(TARVEX_SCAN_AVX2)
+SCAN_TARGET inline std::uint64_t mask64(__m256i low, __m256i high) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32);
+}
+
+SCAN_TARGET inline Block classify(const char* p, std::uint64_t& crBefore) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i zero = _mm256_setzero_si256();
+  const std::uint64_t crs = mask64(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(b, cr));
+  const std::uint64_t lfs = mask64(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, lf));
+  const std::uint64_t nuls = mask64(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero));
+  const std::uint64_t ends = crs | (lfs & ~((crs << 1) | crBefore));
+  crBefore = crs >> 63;
+  return {ends | nuls, nuls};
+}
+#elif defined(__SSE2__)
+SCAN_TARGET inline Block classify(const char* p, std::uint64_t& crBefore) {
+  std::uint64_t crs = 0;
+  std::uint64_t lfs = 0;
+  std::uint64_t nuls = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const auto bits = [&](__m128i same) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(same))) << (16 * i);
+    };
+    crs |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    lfs |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    nuls |= bits(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
+  }
+  const std::uint64_t ends = crs | (lfs & ~((crs << 1) | crBefore));
+  crBefore = crs >> 63;
+  return {ends | nuls, nuls};
+}
+#else
+SCAN_TARGET inline Block classify(const char* p, std::uint64_t& crBefore) {
+  std::uint64_t crs = 0;
+  std::uint64_t lfs = 0;
+  std::uint64_t nuls = 0;
+  for (int i = 0; i < 64; ++i) {
+    crs |= std::uint64_t{p[i] == '\r'} << i;
+    lfs |= std::uint64_t{p[i] == '\n'} << i;
+    nuls |= std::uint64_t{p[i] == '\0'} << i;
+  }
+  const std::uint64_t ends = crs | (lfs & ~((crs << 1) | crBefore));
+  crBefore = crs >> 63;
+  return {ends | nuls, nuls};
+}
+#endif
+
+// ---- one line ------------------------------------------------------------
+
+// Bit i set when byte i of the 16 at p is no ASCII digit.
+SCAN_TARGET inline unsigned nonDigits16(const char* p) {
+#if defined(__SSE2__)
+  const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d))) ^ 0xFFFFu;
+#else
+  unsigned bits = 0;
+  for (unsigned i = 0; i < 16; ++i) bits |= unsigned{p[i] < '0' || p[i] > '9'} << i;
+  return bits;
+#endif
+}
+
+// Copies 16 bytes (a fast line and what follows it) from p to out.
+SCAN_TARGET inline void copy16(char* out, const char* p) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+#else
+  std::memcpy(out, p, 16);
+#endif
+}
+
+// The value of the digits at p (all digits), as many as `shift` leaves:
+// 8 * (8 - digits). Little-endian: the first digit is the lowest byte.
+SCAN_TARGET inline std::uint32_t keyOf(const char* p, unsigned shift) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  v = (v & 0x0F0F0F0F0F0F0F0Full) << shift;
+  v = (v * 2561) >> 8;
+  v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+}
+
+enum class Table { None, Exact, Remembered };
+
+// The table's answer for one key: 1, 0, or -1 when the remembered table has
+// not been asked yet. The remembered table is this thread's own.
+template <Table T>
+SCAN_TARGET inline int answerOf(std::uint32_t key, const std::uint64_t* words) {
+  if constexpr (T == Table::Exact) {
+    return static_cast<int>((words[key >> 6] >> (key & 63)) & 1);
+  } else {
+    const unsigned two = static_cast<unsigned>(words[key >> 5] >> ((key & 31) * 2)) & 3;
+    return two == 0 ? -1 : static_cast<int>(two >> 1);
+  }
+}
+
+// ---- a group of lines of one shape ---------------------------------------
+
+#if defined(TARVEX_SCAN_AVX2)
+using Vec = __m256i;
+SCAN_TARGET inline Vec loadVec(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+SCAN_TARGET inline Vec fits(Vec bytes, Vec low, Vec range) {
+  const Vec d = _mm256_sub_epi8(bytes, low);
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(d, range), d);
+}
+SCAN_TARGET inline Vec both(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+SCAN_TARGET inline bool allSet(Vec v) { return _mm256_movemask_epi8(v) == -1; }
+constexpr std::size_t kVecBytes = 32;
+constexpr std::size_t kGroupLines = 8;
+#elif defined(__SSE2__)
+using Vec = __m128i;
+SCAN_TARGET inline Vec loadVec(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+SCAN_TARGET inline Vec fits(Vec bytes, Vec low, Vec range) {
+  const Vec d = _mm_sub_epi8(bytes, low);
+  return _mm_cmpeq_epi8(_mm_min_epu8(d, range), d);
+}
+SCAN_TARGET inline Vec both(Vec a, Vec b) { return _mm_and_si128(a, b); }
+SCAN_TARGET inline bool allSet(Vec v) { return _mm_movemask_epi8(v) == 0xFFFF; }
+constexpr std::size_t kVecBytes = 16;
+constexpr std::size_t kGroupLines = 4;
+#else
+constexpr std::size_t kGroupLines = 0;
+#endif
+
+#if defined(__SSE2__)
+// Lines of up to 14 digits with their end: a group fits kGroupBytes.
+constexpr std::size_t kLongestGroupLine = 14;
+constexpr std::size_t kGroupBytes = 16 * kGroupLines;
+constexpr std::size_t kGroupVecs = kGroupBytes / kVecBytes;
+static_assert(kGroupBytes <= kScanPadding);
+
+// What each byte of a group must be: low <= byte <= low + range.
+struct Shape {
+  std::size_t length = 0;
+  std::size_t stride = 0;  // length and its end
+  Vec low[kGroupVecs];
+  Vec range[kGroupVecs];
+};
+
+SCAN_TARGET inline void shapeOf(Shape& shape, std::size_t length, std::size_t stride) {
+  alignas(32) unsigned char low[kGroupBytes];
+  alignas(32) unsigned char range[kGroupBytes];
+  for (std::size_t j = 0; j < kGroupBytes; ++j) {
+    const std::size_t k = j % stride;
+    if (j >= kGroupLines * stride) {
+      low[j] = 0;  // after the group: anything
+      range[j] = 255;
+    } else if (k < length) {
+      low[j] = '0';
+      range[j] = 9;
+    } else {
+      low[j] = stride == length + 2 && k == length ? '\r' : '\n';
+      range[j] = 0;
+    }
+  }
+  shape.length = length;
+  shape.stride = stride;
+  for (std::size_t v = 0; v < kGroupVecs; ++v) {
+    std::memcpy(&shape.low[v], low + kVecBytes * v, kVecBytes);
+    std::memcpy(&shape.range[v], range + kVecBytes * v, kVecBytes);
+  }
+}
+
+SCAN_TARGET inline bool isGroup(const Shape& shape, const char* p) {
+  Vec ok = fits(loadVec(p), shape.low[0], shape.range[0]);
+  for (std::size_t v = 1; v < kGroupVecs; ++v) ok = both(ok, fits(loadVec(p + kVecBytes * v), shape.low[v], shape.range[v]));
+  return allSet(ok);
+}
+
+#if defined(TARVEX_SCAN_AVX2)
+// The keys of the four lines at p, p + stride, ...: 64-bit lanes.
+SCAN_TARGET inline __m256i keys4(const char* p, std::size_t stride, __m128i shift) {
+  __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  x = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(x), reinterpret_cast<const double*>(p + stride)));
+  __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2 * stride));
+  y = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(y), reinterpret_cast<const double*>(p + 3 * stride)));
+  __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(x), y, 1);
+  v = _mm256_sll_epi64(_mm256_sub_epi8(v, _mm256_set1_epi8('0')), shift);
+  v = _mm256_maddubs_epi16(v, _mm256_set1_epi16(0x010A));   // 10 x first + second
+  v = _mm256_madd_epi16(v, _mm256_set1_epi32(0x00010064));  // 100 x first pair + second
+  return _mm256_add_epi64(_mm256_mul_epu32(v, _mm256_set1_epi64x(10000)), _mm256_srli_epi64(v, 32));
+}
+
+template <Table T>
+SCAN_TARGET inline int answers4(__m256i keys, const std::uint64_t* words) {
+  const auto* base = reinterpret_cast<const long long*>(words);
+  if constexpr (T == Table::Exact) {
+    const __m256i w = _mm256_i64gather_epi64(base, _mm256_srli_epi64(keys, 6), 8);
+    const __m256i bits = _mm256_srlv_epi64(w, _mm256_and_si256(keys, _mm256_set1_epi64x(63)));
+    return _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(bits, 63)));
+  } else {
+    const __m256i w = _mm256_i64gather_epi64(base, _mm256_srli_epi64(keys, 5), 8);
+    const __m256i two = _mm256_and_si256(
+        _mm256_srlv_epi64(w, _mm256_slli_epi64(_mm256_and_si256(keys, _mm256_set1_epi64x(31)), 1)),
+        _mm256_set1_epi64x(3));
+    if (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(two, _mm256_setzero_si256()))) != 0) return -1;
+    return _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(two, 62)));
+  }
+}
+#endif
+
+// Which lines of the group at p the table holds (bit i for line i); -1 when
+// the remembered table has not been asked about one of them yet.
+template <Table T>
+SCAN_TARGET inline int groupAnswers(const char* p, std::size_t stride, unsigned shift, const std::uint64_t* words) {
+#if defined(TARVEX_SCAN_AVX2)
+  const __m128i keyShift = _mm_cvtsi32_si128(static_cast<int>(shift));
+  const int first = answers4<T>(keys4(p, stride, keyShift), words);
+  const int second = answers4<T>(keys4(p + 4 * stride, stride, keyShift), words);
+  if (T == Table::Remembered && (first < 0 || second < 0)) return -1;
+  return first | (second << 4);
+#else
+  int bits = 0;
+  for (std::size_t i = 0; i < kGroupLines; ++i) {
+    const int answer = answerOf<T>(keyOf(p + i * stride, shift), words);
+    if (T == Table::Remembered && answer < 0) return -1;
+    bits |= answer << i;
+  }
+  return bits;
+#endif
+}
+#endif  // __SSE2__
+
+// ---- the loop --------------------------------------------------------------
+
+template <Table T>
+SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, SegmentLookup& lookup, KeptLines& kept,
+                    CancelToken stopRequested) {
+  const char* const text = in.text;
+  const std::size_t end = in.end;
+  const std::size_t limit = in.limit;
+  const bool limitEndsText = in.limitEndsText;
+  const std::size_t digits = rules.digits;
+  const unsigned shift = static_cast<unsigned>(8 * (8 - (T == Table::None ? 8 : digits)));
+  const std::size_t fastSpan = 16 - digits;  // a fast line holds digits .. 16 bytes
+  const std::uint64_t* const words = rules.table;
+  const unsigned flip = rules.exclude ? 1u : 0u;
+  // A CR here or later may be the first half of a CR LF not read yet.
+  const std::size_t unsure = limitEndsText ? SIZE_MAX : limit - 1;
+
+  std::size_t s = in.pos;
+  if (stopRequested.requested()) return ScanResult{s, 0, ScanEnd::Stopped};
+  // Every line the fast paths keep takes at most twice its own bytes.
+  kept.makeRoom(end > s ? 2 * (end - s) + 64 : 64);
+  char* o = kept.tail();
+  std::int32_t added = 0;
+  std::int64_t lines = 0;
+  ScanEnd how = ScanEnd::PieceEnd;
+
+#if defined(__SSE2__)
+  Shape shape;
+  const unsigned flipGroup = flip * ((1u << kGroupLines) - 1);
+  std::size_t lastLength = 0;  // the shape of the last fast line ending in LF or CR LF
+  std::size_t lastStride = 0;
+  int lineByLine = 0;          // fast lines to take one by one before a group again
+#endif
+
+  for (;;) {
+#if defined(__SSE2__)
+    if constexpr (T != Table::None) {
+      if (lastStride != 0 && lineByLine == 0) {
+        const std::size_t stride = lastStride;
+        const std::size_t length = lastLength;
+        if (shape.stride != stride || shape.length != length) shapeOf(shape, length, stride);
+        const bool lf = stride == length + 1;
+        // A group's lines all start before `end` and end inside what was read.
+        constexpr std::size_t G = kGroupLines;
+        const std::size_t before = std::min(end > (G - 1) * stride ? end - (G - 1) * stride : 0,
+                                            limit >= G * stride ? limit - G * stride + 1 : 0);
+        const std::size_t from = s;
+        while (s < before && isGroup(shape, text + s)) {
+          const int answers = groupAnswers<T>(text + s, stride, shift, words);
+          if (T == Table::Remembered && answers < 0) break;
+          for (unsigned keep = static_cast<unsigned>(answers) ^ flipGroup; keep != 0; keep &= keep - 1) {
+            copy16(o, text + s + static_cast<std::size_t>(std::countr_zero(keep)) * stride);
+            if (lf) std::memcpy(o + length, "\r\n", 2);
+            o += length + 2;
+            ++added;
+          }
+          s += G * stride;
+          if (stopRequested.requested()) {
+            lines += static_cast<std::int64_t>((s - from) / stride);
+            how = ScanEnd::Stopped;
+            goto done;
+          }
+        }
+        lines += static_cast<std::int64_t>((s - from) / stride);
+        lineByLine = 8;
+      }
+    }
+#endif
+    {
+      // Line by line, each end from the masks of the block it lies in.
+      std::size_t base = s;
+      std::uint64_t crBefore = 0;  // a line start never follows the CR of a CR LF
+      Block block = classify(text + base, crBefore);
+      for (;;) {
+        if (s >= end) {
+          how = ScanEnd::PieceEnd;
+          goto done;
+        }
+        while (block.ends == 0) {
+          if (stopRequested.requested()) {
+            how = ScanEnd::Stopped;
+            goto done;
+          }
+          base += 64;
+          block = classify(text + base, crBefore);
+        }
+        const std::size_t e = base + static_cast<std::size_t>(std::countr_zero(block.ends));
+        const bool atNul = ((block.nul >> (e - base)) & 1) != 0;
+        block.ends &= block.ends - 1;
+        if (atNul) [[unlikely]] {
+          // The text ends here, or only what was read does.
+          if (e >= limit && !limitEndsText) {
+            how = ScanEnd::NeedMore;
+            goto done;
+          }
+          if (e == s) {
+            how = ScanEnd::TextEnd;
+            goto done;
+          }
+        } else if (e >= unsure && text[e] == '\r') [[unlikely]] {
+          how = ScanEnd::NeedMore;
+          goto done;
+        }
+
+        const std::size_t length = e - s;
+        bool fast = false;
+        if constexpr (T != Table::None) {
+          if (length - digits <= fastSpan && (nonDigits16(text + s) & ((1u << length) - 1)) == 0) {
+            const std::uint32_t key = keyOf(text + s, shift);
+            int answer = answerOf<T>(key, words);
+            if (T == Table::Remembered && answer < 0) {
+              answer = lookup.containsDigitsSlow(key, std::string_view(text + s, digits)) ? 1 : 0;
+            }
+            if ((static_cast<unsigned>(answer) ^ flip) != 0) {
+              copy16(o, text + s);
+              std::memcpy(o + length, "\r\n", 2);
+              o += length + 2;
+              ++added;
+            }
+            fast = true;
+          }
+        }
+        if (!fast) {
+          kept.grew(o, added);
+          added = 0;
+          decideLine(std::string_view(text + s, length), rules, lookup, kept);
+          kept.makeRoom(end > e ? 2 * (end - e) + 64 : 64);
+          o = kept.tail();
+        }
+        ++lines;
+        if (atNul) [[unlikely]] {
+          s = e;
+          how = ScanEnd::TextEnd;
+          goto done;
+        }
+        std::uint16_t pair;
+        std::memcpy(&pair, text + e, 2);
+        const bool crlf = pair == ('\r' | ('\n' << 8));
+        s = e + 1 + (crlf ? 1 : 0);
+#if defined(__SSE2__)
+        if constexpr (T != Table::None) {
+          if (fast && length <= kLongestGroupLine && (crlf || text[e] == '\n')) {
+            lastLength = length;
+            lastStride = length + (crlf ? 2 : 1);
+            if (lineByLine > 0) --lineByLine;
+            if (lineByLine == 0) break;  // a group may follow
+          } else {
+            lastStride = 0;
+            lineByLine = 8;
+          }
+        }
+#endif
+      }
+    }
+  }
+done:
+  kept.grew(o, added);
+  return ScanResult{s, lines, how};
+}
+
+SCAN_TARGET ScanResult scan(const ScanText& text, const ScanRules& rules, SegmentLookup& lookup, KeptLines& kept,
+                CancelToken stopRequested) {
+  if (rules.digits == 0) return scanWith<Table::None>(text, rules, lookup, kept, stopRequested);
+  if (rules.exact) return scanWith<Table::Exact>(text, rules, lookup, kept, stopRequested);
+  return scanWith<Table::Remembered>(text, rules, lookup, kept, stopRequested);
+}
+
+#undef SCAN_TARGET
