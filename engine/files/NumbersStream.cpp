@@ -48,7 +48,7 @@ std::int64_t NumbersStream::countLines(CancelToken cancel, ReadProgress* progres
   char* const piece = buffer.data() + kFront;
   piece[-1] = '\0';  // no byte before the text: nothing for an LF to follow
   std::int64_t lines = 0;
-  char last = '\n';  // the text's last byte; an empty text needs no end
+  char last = '\n';  // the text's last byte; an empty text has no line
   for (std::uint64_t offset = textBegin_;;) {
     if (cancel.requested()) throw EngineError::cancelled();
     std::size_t got = file_.readAt(offset, piece, kPiece);
@@ -73,7 +73,7 @@ std::int64_t NumbersStream::countLines(CancelToken cancel, ReadProgress* progres
     if (lines > maxLines_) throw EngineError::tooManyLines(path(), maxLines_);
     if (ends) break;
   }
-  if (last != '\n' && last != '\r') ++lines;  // a last line without an end
+  if (endsInOpenLine(last)) ++lines;
   if (lines > maxLines_) throw EngineError::tooManyLines(path(), maxLines_);
   if (progress != nullptr) progress->lines.store(lines, std::memory_order_relaxed);
   return lines;

@@ -1,7 +1,7 @@
 #pragma once
 // DistinctLines: every distinct kept number a streaming run has written, so
-// that with `unique` each is written once, at its first place (the
-// streaming form of KeptLines::dropRepeats; equal means equal bytes). Holds
+// that with `unique` each is written once, at its first place (equal means
+// equal bytes). Holds
 // each distinct number once, with its CR LF, and 16 bytes of table per
 // number at most: memory grows with the distinct kept numbers, never with
 // the file.

@@ -74,11 +74,6 @@ class KeptLines {
     }
   }
 
-  // Keeps each entry once, at its first place, in the same order (equal
-  // means equal bytes). Needs 16 bytes per entry for the time it runs;
-  // throws EngineError "Out of memory" (and changes nothing) without them.
-  void dropRepeats();
-
   // Creates or replaces the file (EngineError on failure, see ListFile.h).
   void save(const std::string& path, FileEnv& env = FileEnv::standard()) const;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "engine/files/ListFile.h"
 #include "engine/reports/TabRows.h"
 
 namespace tarvex {
@@ -55,9 +54,5 @@ std::string placeCountsText(const SegmentAtlas& atlas, const std::vector<PlaceCo
   return text;
 }
 
-void savePlaceCounts(const SegmentAtlas& atlas, const KeptLines& kept, const std::string& path) {
-  const std::string text = placeCountsText(atlas, countKeptByPlace(atlas, kept));
-  writeWholeFile(path, text.data(), text.size());
-}
 
 }  // namespace tarvex

@@ -7,7 +7,7 @@
 // The file: one line per (province, city, carrier) with at least one kept
 // number, "province<TAB>city<TAB>carrier<TAB>count", largest count first
 // (ties in the atlas's order, 未知 last), UTF-8, each line ending CR LF;
-// saved the way every output is (ListFile.h).
+// the command line saves it the way every output is (ListFile.h).
 // Reads the kept lines, which must not change meanwhile; no shared state.
 
 #include <cstdint>
@@ -29,7 +29,5 @@ std::vector<PlaceCount> countKeptByPlace(const SegmentAtlas& atlas, const KeptLi
 
 std::string placeCountsText(const SegmentAtlas& atlas, const std::vector<PlaceCount>& counts);
 
-// Counts and writes the file (the save's EngineErrors).
-void savePlaceCounts(const SegmentAtlas& atlas, const KeptLines& kept, const std::string& path);
 
 }  // namespace tarvex

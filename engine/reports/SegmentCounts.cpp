@@ -3,7 +3,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/files/ListFile.h"
 #include "engine/reports/TabRows.h"
 
 namespace tarvex {
@@ -28,9 +27,5 @@ std::string segmentCountsText(const SegmentSet& segments, const std::vector<std:
   return text;
 }
 
-void saveSegmentCounts(const SegmentSet& segments, const KeptLines& kept, const std::string& path) {
-  const std::string text = segmentCountsText(segments, countKeptBySegment(segments, kept));
-  writeWholeFile(path, text.data(), text.size());
-}
 
 }  // namespace tarvex

@@ -24,7 +24,5 @@ std::vector<std::int32_t> countKeptBySegment(const SegmentSet& segments, const K
 
 std::string segmentCountsText(const SegmentSet& segments, const std::vector<std::int32_t>& counts);
 
-// Counts and writes the counts file (the save's EngineErrors).
-void saveSegmentCounts(const SegmentSet& segments, const KeptLines& kept, const std::string& path);
 
 }  // namespace tarvex

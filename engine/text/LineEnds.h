@@ -2,6 +2,7 @@
 // LineEnds: the engine's one rule for where a line ends, in the widths its
 // scanners read. A line ends at every CR and at every LF that does not
 // follow a CR (so CR LF is one end, LF CR two).
+// - endsInOpenLine: a last line without an end is a line.
 // - isLineEnd: one byte.
 // - lineEnds16: a mask of the 16 bytes at text + p, looking back at the
 //   byte before them (none before position 0); the splitter's block counts.
@@ -19,6 +20,10 @@
 #endif
 
 namespace tarvex {
+
+// Whether a text whose last byte is `last` ends in a line without its end:
+// that line is a line all the same (an empty text ends in none).
+inline bool endsInOpenLine(char last) { return last != '\n' && last != '\r'; }
 
 inline bool isLineEnd(const char* text, std::size_t p) {
   return text[p] == '\r' || (text[p] == '\n' && (p == 0 || text[p - 1] != '\r'));

@@ -73,7 +73,7 @@ LineSplitter::ByteOrderMark LineSplitter::byteOrderMark(const char* text, std::s
 
 std::size_t LineSplitter::normalize(char* text, std::size_t size) {
   if (const void* nul = std::memchr(text, '\0', size)) size = static_cast<const char*>(nul) - text;
-  if (size > 0 && text[size - 1] != '\n' && text[size - 1] != '\r') text[size++] = '\n';
+  if (size > 0 && endsInOpenLine(text[size - 1])) text[size++] = '\n';
   std::memset(text + size, 0, kPadding);
   return size;
 }

@@ -20,10 +20,9 @@ TEST_F(PlaceCountsFile, OneLinePerPlaceAndCarrierLargestFirst) {
                              "17030001234", "1381500", "17726001234", "138150", "", "13815001234"}) {
     kept.append(number);
   }
-  const std::string path = writeFile("places.txt", "earlier\r\n");
-  savePlaceCounts(SegmentAtlas::get(), kept, path);
+  const SegmentAtlas& atlas = SegmentAtlas::get();
   // Ties keep the atlas order (provinces by code), 未知 last.
-  EXPECT_EQ(visible(readFile(path)), visible("江苏省\t常州市\t中国移动\t4\r\n"
+  EXPECT_EQ(visible(placeCountsText(atlas, countKeptByPlace(atlas, kept))), visible("江苏省\t常州市\t中国移动\t4\r\n"
                                              "未知\t未知\t未知\t3\r\n"
                                              "北京市\t北京市\t未知\t1\r\n"
                                              "天津市\t天津市\t中国电信\t1\r\n"
@@ -43,9 +42,8 @@ TEST_F(PlaceCountsFile, CountsAddUpToTheKeptNumbers) {
 }
 
 TEST_F(PlaceCountsFile, NoKeptNumbersWriteAnEmptyFile) {
-  const std::string path = writeFile("places.txt", "earlier\r\n");
-  savePlaceCounts(SegmentAtlas::get(), KeptLines(), path);
-  EXPECT_EQ(readFile(path), "");
+  const SegmentAtlas& atlas = SegmentAtlas::get();
+  EXPECT_EQ(placeCountsText(atlas, countKeptByPlace(atlas, KeptLines())), "");
 }
 
 }  // namespace
