@@ -21,7 +21,7 @@ TEST_F(PlaceCountsFile, OneLinePerPlaceAndCarrierLargestFirst) {
     kept.append(number);
   }
   const std::string path = writeFile("places.txt", "earlier\r\n");
-  savePlaceCounts(SegmentAtlas::get(), kept, path);
+  savePlaceCounts(SegmentAtlas::builtIn(), kept, path);
   // Ties keep the atlas order (provinces by code), 未知 last.
   EXPECT_EQ(visible(readFile(path)), visible("江苏省\t常州市\t中国移动\t4\r\n"
                                              "未知\t未知\t未知\t3\r\n"
@@ -35,7 +35,7 @@ TEST_F(PlaceCountsFile, CountsAddUpToTheKeptNumbers) {
   KeptLines kept;
   for (std::int32_t i = 0; i < 5000; ++i) kept.append(std::to_string(13000000000 + i * 1399217LL));
   std::int64_t total = 0;
-  for (const PlaceCount& count : countKeptByPlace(SegmentAtlas::get(), kept)) {
+  for (const PlaceCount& count : countKeptByPlace(SegmentAtlas::builtIn(), kept)) {
     EXPECT_GT(count.count, 0);
     total += count.count;
   }
@@ -44,7 +44,7 @@ TEST_F(PlaceCountsFile, CountsAddUpToTheKeptNumbers) {
 
 TEST_F(PlaceCountsFile, NoKeptNumbersWriteAnEmptyFile) {
   const std::string path = writeFile("places.txt", "earlier\r\n");
-  savePlaceCounts(SegmentAtlas::get(), KeptLines(), path);
+  savePlaceCounts(SegmentAtlas::builtIn(), KeptLines(), path);
   EXPECT_EQ(readFile(path), "");
 }
 
