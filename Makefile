@@ -26,7 +26,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target tarvex-bench
+	cmake --build $(BUILD) -j $(JOBS) --target tarvex-bench tarvex-segment-data
 
 run: build
 	./$(BUILD)/ui/tarvex
