@@ -270,7 +270,7 @@ void PlaceChooserDialog::showDataButtons() {
   const bool idle = !data_.busy();
   import_->setEnabled(idle);
   export_->setEnabled(idle);
-  restore_->setEnabled(idle && data_.imported());
+  restore_->setEnabled(idle && data_.keepsTable());
 }
 
 QString PlaceChooserDialog::askFile(QFileDialog* dialog) {

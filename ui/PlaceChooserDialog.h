@@ -13,7 +13,8 @@
 // Everything it shows comes from the segment data in use (the store's
 // atlas), named below the counts; 导入号段数据… reads a user's own table
 // into it, 导出号段数据… writes it out as CSV, 恢复内置数据 (enabled while a
-// table is imported) goes back to the built-in data. When the data in use
+// copy of a table is kept, also one that no longer reads) goes back to the
+// built-in data. When the data in use
 // changes, the tree is made anew from it, keeping what was ticked (places
 // by name) and what the search shows.
 //

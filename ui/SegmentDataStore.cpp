@@ -57,6 +57,7 @@ bool SegmentDataStore::loadKept(Done done) {
     done(nullptr);
     return true;
   }
+  keepsTable_ = true;
   const QString path = QDir::toNativeSeparators(kept.first().absoluteFilePath());
   const QString name = kept.first().fileName();
   auto result = std::make_shared<std::shared_ptr<const SegmentAtlas>>();
@@ -89,7 +90,11 @@ bool SegmentDataStore::importTable(const QString& path, Done done) {
         }
         *result = std::move(atlas);
       },
-      [this, result] { use(*result); }, std::move(done));
+      [this, result] {
+        keepsTable_ = true;
+        use(*result);
+      },
+      std::move(done));
 }
 
 bool SegmentDataStore::exportTo(const QString& path, Done done) {
@@ -106,6 +111,7 @@ void SegmentDataStore::restoreBuiltIn() {
       throw std::runtime_error("Cannot delete file " + enginePath(QDir::toNativeSeparators(kept.absoluteFilePath())));
     }
   }
+  keepsTable_ = false;
   if (imported()) use(builtInAtlas());
 }
 

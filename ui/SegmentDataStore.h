@@ -56,6 +56,9 @@ class SegmentDataStore : public QObject {
   QString label() const;
   // True while an imported table is in use.
   bool imported() const { return !atlas_->sources().empty(); }
+  // True while a copy is kept: in use, or one the start-up could not read
+  // (which restoreBuiltIn removes all the same).
+  bool keepsTable() const { return keepsTable_; }
   bool busy() const { return thread_ != nullptr; }
 
   // Uses the table kept in the folder, if there is one; with none, done at once.
@@ -85,6 +88,7 @@ class SegmentDataStore : public QObject {
   const QString folder_;
   std::shared_ptr<const SegmentAtlas> atlas_;
   std::unique_ptr<HandOverThread> thread_;
+  bool keepsTable_ = false;
   QString lastFolder_;
 };
 

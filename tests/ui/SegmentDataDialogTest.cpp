@@ -176,7 +176,7 @@ class SegmentDataDialogTest : public QObject, private WindowFixture {
   }
 
   // A kept table that no longer reads (changed by hand) leaves the
-  // built-in data in use and says why.
+  // built-in data in use and says why; 恢复内置数据 removes it.
   void keptTableThatNoLongerReads() {
     dialog.reset();
     closeWindow();
@@ -193,7 +193,15 @@ class SegmentDataDialogTest : public QObject, private WindowFixture {
     QCOMPARE(said, QStringList{QStringLiteral("号段数据 %1 第 1 行：号段“13800”不是 7 位手机号段。")
                                    .arg(QDir::toNativeSeparators(broken.fileName()))});
     QCOMPARE(form->segmentData().label(), builtInLabel());
+    // Restoring the built-in data removes the copy, so the next start is quiet.
+    show();
+    QVERIFY(button("RestoreButton")->isEnabled());
+    button("RestoreButton")->click();
+    QCOMPARE(keptFiles(), QStringList());
+    QVERIFY(!button("RestoreButton")->isEnabled());
+    QCOMPARE(label()->text(), builtInLabel());
     // While `early` still stands in for the error box.
+    dialog.reset();
     closeWindow();
   }
 
