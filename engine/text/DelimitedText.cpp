@@ -73,6 +73,9 @@ bool DelimitedReader::next() {
   if (pos_ >= text_.size()) return false;
   line_ = nextLine_;
   const std::size_t size = text_.size();
+  // Without a delimiter a line is one field, whatever bytes it holds.
+  const bool delimited = delimiter_ != '\0';
+  const auto fieldEnds = [&](char c) { return isLineEnd(c) || (delimited && c == delimiter_); };
   for (;;) {
     // One field from pos_.
     if (text_[pos_] == '"') {
@@ -101,7 +104,7 @@ bool DelimitedReader::next() {
       std::string_view field = text_.substr(start, end - start);
       // Text after the closing quote up to the delimiter belongs to the field.
       const std::size_t after = pos_;
-      while (pos_ < size && text_[pos_] != delimiter_ && !isLineEnd(text_[pos_])) ++pos_;
+      while (pos_ < size && !fieldEnds(text_[pos_])) ++pos_;
       if (doubled || pos_ > after) {
         std::string& own = unescaped_.emplace_back();
         for (std::size_t i = 0; i < field.size(); ++i) {
@@ -114,11 +117,11 @@ bool DelimitedReader::next() {
       fields_.push_back(field);
     } else {
       const std::size_t start = pos_;
-      while (pos_ < size && text_[pos_] != delimiter_ && !isLineEnd(text_[pos_])) ++pos_;
+      while (pos_ < size && !fieldEnds(text_[pos_])) ++pos_;
       fields_.push_back(text_.substr(start, pos_ - start));
     }
     if (pos_ >= size) return true;
-    if (text_[pos_] == delimiter_ && delimiter_ != '\0') {
+    if (!isLineEnd(text_[pos_])) {
       ++pos_;
       if (pos_ >= size || isLineEnd(text_[pos_])) {
         fields_.emplace_back();  // a trailing delimiter ends with an empty field

@@ -122,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
         RecordsRow{"EvenCountWins", "a;b;c\nd;e,f;g\n", ';', {{"1", "a", "b", "c"}, {"2", "d", "e,f", "g"}}},
         RecordsRow{"Pipe", "a|b\n", '|', {{"1", "a", "b"}}},
         RecordsRow{"NoDelimiter", "1300000\n1300001\n", '\0', {{"1", "1300000"}, {"2", "1300001"}}},
+        // Without a delimiter, a NUL byte is a byte like any.
+        RecordsRow{"NoDelimiterNulInside", std::string("13\0\n1300001\n", 12), '\0',
+                   {{"1", std::string("13\0", 3)}, {"2", "1300001"}}},
         // Not on every line: the one on most lines.
         RecordsRow{"UnevenCounts", "a,b,c\nd,e\n", ',', {{"1", "a", "b", "c"}, {"2", "d", "e"}}},
         RecordsRow{"QuotesHoldDelimitersAndLineEnds", "\"a,b\",\"c\"\"d\"\n\"e\r\nf\",g\nh,i\n", ',',
