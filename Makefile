@@ -26,7 +26,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target tarvex-bench
+	cmake --build $(BUILD) -j $(JOBS) --target tarvex-bench tarvex-segment-data
 
 run: build
 	./$(BUILD)/ui/tarvex
@@ -114,7 +114,7 @@ test-tsan: deps
 # Fuzzing: each libFuzzer program for FUZZ_SECONDS. The growing corpus, the
 # logs and any crash input stay in build-fuzz; fuzz/corpus holds the seeds.
 FUZZ_SECONDS ?= 60
-FUZZERS := list-file segment-set filter-run place-names
+FUZZERS := list-file segment-set filter-run place-names segment-table
 
 fuzz: deps
 	cmake --preset fuzz $(CMAKE_FLAGS)

@@ -6,7 +6,7 @@
 #   unique       the same, with --unique
 #   country      the whole country with the four carriers as the segment set
 #                (--carrier 移动 --carrier 联通 --carrier 电信 --carrier 广电,
-#                519,000 segments), no segment file
+#                499,600 segments), no segment file
 # It prints the median wall time and the peak memory of each, and each
 # against the plain run.
 #

@@ -85,7 +85,7 @@ int main(int argc, char* argv[]) {
 #endif
   QApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
+  const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::builtIn();
   tarvex::AtlasChoice country;
   country.cities.resize(atlas.cities().size());
   std::iota(country.cities.begin(), country.cities.end(), 0);

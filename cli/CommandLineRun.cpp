@@ -22,6 +22,7 @@
 #include "engine/lists/SegmentSet.h"
 #include "engine/filter/StreamRun.h"
 #include "engine/atlas/SegmentAtlas.h"
+#include "engine/atlas/SegmentData.h"
 
 namespace tarvex::cli {
 
@@ -33,7 +34,21 @@ constexpr auto kProgressEvery = 250ms;
 
 void sayError(const std::string& text) { console::write(stderr, "tarvex-cli: " + text + "\n"); }
 
-int filter(const Options& o, const std::optional<AtlasChoice>& chosen) {
+// The segment data this program uses, chosen once before anything is
+// written: the built-in atlas, or a copy of it with each --atlas applied in
+// turn. The built-in one is unpacked only when something asks for it.
+class SegmentDataInUse {
+ public:
+  explicit SegmentDataInUse(const std::vector<std::string>& paths) {
+    if (!paths.empty()) own_ = withSegmentTables(SegmentAtlas::builtIn(), paths);
+  }
+  const SegmentAtlas& atlas() const { return own_ ? *own_ : SegmentAtlas::builtIn(); }
+
+ private:
+  std::optional<SegmentAtlas> own_;
+};
+
+int filter(const Options& o, const std::optional<AtlasChoice>& chosen, const SegmentDataInUse& data) {
   ProgressBar progress(!o.quiet && console::isTerminal(stderr));
   // Ctrl+C is the one stop request of this process's one run.
   const CancelToken cancel(Interrupt::flag());
@@ -52,7 +67,7 @@ int filter(const Options& o, const std::optional<AtlasChoice>& chosen) {
   for (const std::string& line : o.segmentLines) lines.push_back(console::listText(line));
   segments.addLines(lines);
   // Seven-digit ASCII texts: no code page to convert them to.
-  if (chosen) segments.addLines(SegmentAtlas::get().segments(*chosen));
+  if (chosen) segments.addLines(data.atlas().segments(*chosen));
   // A Ctrl+C after the last chunk was read still came during the load.
   if (Interrupt::requested()) throw EngineError::cancelled();
 
@@ -62,7 +77,7 @@ int filter(const Options& o, const std::optional<AtlasChoice>& chosen) {
     files.countsPath = o.countsPath;
   }
   if (o.hasPlaceCountsFile) {
-    files.atlas = &SegmentAtlas::get();
+    files.atlas = &data.atlas();
     files.placeCountsPath = o.placeCountsPath;
   }
   KeptCounts counts(files);
@@ -102,6 +117,37 @@ int filter(const Options& o, const std::optional<AtlasChoice>& chosen) {
   return 0;
 }
 
+// The list, the segment data written out, or a run, with the segment data
+// in use.
+int act(ParsedCommandLine::Outcome outcome, const Options& o) {
+  if (outcome != ParsedCommandLine::Outcome::ListPlaces) Interrupt::install();
+  // A table that is refused ends the program before anything is written.
+  const SegmentDataInUse data(o.atlasPaths);
+  if (outcome == ParsedCommandLine::Outcome::ListPlaces) {
+    console::write(stdout, placeListText(data.atlas()));
+    return 0;
+  }
+  if (o.hasExportAtlasFile) {
+    exportSegmentData(data.atlas(), o.exportAtlasPath);
+    if (outcome == ParsedCommandLine::Outcome::ExportAtlas) return 0;
+    if (Interrupt::requested()) {
+      sayError("interrupted after the segment data was written to " + o.exportAtlasPath + "; no run");
+      return kInterruptedStatus;
+    }
+  }
+  // A misspelt place is a usage mistake like a misspelt option: found
+  // before the numbers are read, and the message says what was meant
+  // instead. The atlas is unpacked only for a run that names places or
+  // carriers.
+  const NamedChoice named =
+      o.places.empty() && o.carriers.empty() ? NamedChoice{} : chooseByName(data.atlas(), o.places, o.carriers);
+  if (!named.mistake.empty()) {
+    sayError(named.mistake);
+    return 2;
+  }
+  return filter(o, named.choice, data);
+}
+
 }  // namespace
 
 int runCommandLine(const std::vector<std::string>& args) {
@@ -117,29 +163,18 @@ int runCommandLine(const std::vector<std::string>& args) {
       console::write(stderr, "tarvex-cli: " + parsed.mistake + "\nTry 'tarvex-cli --help'.\n");
       return 2;
     case ParsedCommandLine::Outcome::ListPlaces:
-      console::write(stdout, placeListText(SegmentAtlas::get()));
-      return 0;
+    case ParsedCommandLine::Outcome::ExportAtlas:
     case ParsedCommandLine::Outcome::Run:
       break;
   }
-  // A misspelt place is a usage mistake like a misspelt option: found
-  // before any file is read, and the message says what was meant instead.
-  // The atlas is unpacked only for a run that names places or carriers.
-  const Options& o = parsed.options;
-  const NamedChoice named = o.places.empty() && o.carriers.empty()
-                                ? NamedChoice{}
-                                : chooseByName(SegmentAtlas::get(), o.places, o.carriers);
-  if (!named.mistake.empty()) {
-    sayError(named.mistake);
-    return 2;
-  }
-
-  Interrupt::install();
   try {
-    return filter(parsed.options, named.choice);
+    return act(parsed.outcome, parsed.options);
+  } catch (const SegmentDataError& e) {
+    sayError(e.chineseText() + " / " + e.englishText());
   } catch (const EngineError& e) {
     if (e.kind() == EngineError::Kind::Cancelled) {
-      sayError("interrupted while loading; nothing written");
+      sayError(parsed.options.hasExportAtlasFile ? "interrupted while loading; nothing written but the segment data"
+                                                 : "interrupted while loading; nothing written");
       return kInterruptedStatus;
     }
     const std::string cause = e.causeText();

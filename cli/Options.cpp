@@ -11,8 +11,10 @@ std::string helpText() {
   return "用法 / Usage:\n"
          "  tarvex-cli --numbers FILE --output FILE [--segments FILE] [--segment TEXT]...\n"
          "             [--place NAME]... [--carrier NAME]... [--exclude] [--unique]\n"
-         "             [--counts FILE] [--place-counts FILE] [--quiet]\n"
-         "  tarvex-cli --list-places\n"
+         "             [--counts FILE] [--place-counts FILE] [--atlas FILE]...\n"
+         "             [--export-atlas FILE] [--quiet]\n"
+         "  tarvex-cli --list-places [--atlas FILE]...\n"
+         "  tarvex-cli --export-atlas FILE [--atlas FILE]...\n"
          "  tarvex-cli --help | --version\n"
          "\n"
          "按号段筛选号码：把每个号码截到第一个号段（按顺序）的长度，在号段表中的就保留，\n"
@@ -50,10 +52,25 @@ std::string helpText() {
          "                    and count, tab-separated, largest count first; a number the\n"
          "                    segment data does not know counts under 未知; UTF-8, each\n"
          "                    line ending CR LF\n"
-         "  --list-places     列出每个城市：省、市、号段数，以制表符分隔，然后退出；\n"
+         "  --list-places     列出每个城市：省、市、号段数，再是中国移动、中国联通、中国电信、\n"
+         "                    中国广电各自的号段数，以制表符分隔，然后退出；除 --atlas 外\n"
          "                    不能与其他选项一起使用\n"
-         "                    lists every city: province, city and its number of\n"
-         "                    segments, tab-separated, and exits; takes no other option\n"
+         "                    lists every city: province, city, its number of segments,\n"
+         "                    then those of 中国移动, 中国联通, 中国电信 and 中国广电,\n"
+         "                    tab-separated, and exits; takes no other option but --atlas\n"
+         "  --atlas FILE      自己的号段数据（CSV 或 TXT），文件中写到的号段以它为准，\n"
+         "                    其余号段仍用内置数据；可重复，后面的文件优先\n"
+         "                    your own segment data (CSV or TXT): the segments it names\n"
+         "                    take its data, the others keep the built-in data;\n"
+         "                    repeatable, a later file wins\n"
+         "  --export-atlas FILE\n"
+         "                    把使用中的号段数据（内置数据、更正与 --atlas）写成 CSV：\n"
+         "                    UTF-8 带 BOM，表头“号段,省份,城市,运营商”，号段从小到大，\n"
+         "                    每行以 CR LF 结尾；不带 --numbers 时只写这个文件\n"
+         "                    writes the segment data in use (built-in, corrections and\n"
+         "                    --atlas) as CSV: UTF-8 with a byte-order mark, the header\n"
+         "                    号段,省份,城市,运营商, segments ascending, each line ending\n"
+         "                    CR LF; without --numbers it writes only this file\n"
          "  --quiet           不显示进度 / no progress bar\n"
          "  --help            显示本帮助 / show this help\n"
          "  --version         显示版本和号段数据 / show the version and the segment data\n"
@@ -70,22 +87,44 @@ std::string helpText() {
          "北京市），去掉后缀的简称（江苏、南京、延边、北京），或在市名前加省名\n"
          "（江苏省南京市、江苏南京）。全称优先于简称；既是省又是本省一个市的简称\n"
          "（吉林）指整个省；省指其下所有城市。有多种含义的名称（海南）和不认识的\n"
-         "名称都作为用法错误拒绝，不读取任何文件。\n"
+         "名称都作为用法错误拒绝，不读取号码文件和号段文件。地区按使用中的号段数据\n"
+         "（含 --atlas）认。\n"
          "A place is a province or a city, written as the segment data writes it (江苏省,\n"
          "南京市, 延边朝鲜族自治州, 北京市), without its suffix (江苏, 南京, 延边, 北京),\n"
          "or a city with its province in front (江苏省南京市, 江苏南京). A name written in\n"
          "full wins over a short one; a short name that is both a province and one of its\n"
          "cities (吉林) means the province; a province stands for all of its cities. A\n"
          "name that means more than one place (海南) and an unknown name are usage\n"
-         "mistakes, refused before any file is read.\n"
+         "mistakes, refused before the numbers and segment files are read. Places are\n"
+         "those of the segment data in use (--atlas included).\n"
          "\n"
-         "写入的文件（--output、--counts、--place-counts）不能是读取的文件（--numbers、\n"
-         "--segments），也不能两个是同一个文件；经符号链接、硬链接或另一种路径写法指向\n"
-         "同一个文件也一样。这是用法错误，不读取也不写任何文件。\n"
-         "A file written (--output, --counts, --place-counts) may not be a file read\n"
-         "(--numbers, --segments), nor may two of them be one file, also when a symbolic\n"
-         "link, a hard link or another spelling of its path leads there. That is a usage\n"
-         "mistake, refused before any file is read or written.\n"
+         "号段数据：内置数据为 " + SegmentAtlas::builtInLabelChinese() + "，即 Debian 12 的\n"
+         "python3-phonenumbers 加上 libphonenumber 后来的版本已更正之处（如 198 号段属\n"
+         "中国移动）；libphonenumber 不认作手机号的号段（154、1740600-1749999）没有归属地\n"
+         "和运营商。--atlas 文件是以逗号、制表符、分号或 | 分隔的文本，UTF-8（可带 BOM）\n"
+         "或 GB18030；第一行可以是表头，按列名找列（号段/号码段、省份/省、城市/市、\n"
+         "运营商/卡类型，其他列不用），没有表头时依次为号段、省份、城市、运营商。\n"
+         "有一行不对（不是 7 位手机号段、不认识的省份等）就拒绝整个文件，说明哪个文件第几行，\n"
+         "不写任何文件（退出码 1）。\n"
+         "Segment data (" + SegmentAtlas::builtInLabel() + "): the built-in places\n"
+         "and carriers come from Debian 12's python3-phonenumbers, with what later\n"
+         "libphonenumber releases corrected (198 is 中国移动's, for one); segments\n"
+         "libphonenumber does not take as mobile numbers (154, 1740600-1749999) have no\n"
+         "place and no carrier. An --atlas file is text delimited by commas, tabs,\n"
+         "semicolons or |, in UTF-8 (with or without a byte-order mark) or GB18030; a\n"
+         "first row may be a header naming the columns (segment/prefix, province, city,\n"
+         "carrier/isp or their Chinese names; other columns are ignored), else the\n"
+         "columns are segment, province, city, carrier. One malformed row (not a 7-digit\n"
+         "mobile segment, an unknown province) refuses the whole file, naming the file\n"
+         "and the line, and nothing is written (exit status 1).\n"
+         "\n"
+         "写入的文件（--output、--counts、--place-counts、--export-atlas）不能是读取的文件\n"
+         "（--numbers、--segments、--atlas），也不能两个是同一个文件；经符号链接、硬链接或\n"
+         "另一种路径写法指向同一个文件也一样。这是用法错误，不读取也不写任何文件。\n"
+         "A file written (--output, --counts, --place-counts, --export-atlas) may not be a\n"
+         "file read (--numbers, --segments, --atlas), nor may two of them be one file, also\n"
+         "when a symbolic link, a hard link or another spelling of its path leads there.\n"
+         "That is a usage mistake, refused before any file is read or written.\n"
          "\n"
          "号码文件边读边筛，从不整个读入内存，多大的文件都能处理；号码数到结束时才知道。\n"
          "标准错误是终端时显示进度：已读字节与文件大小、已检查的号码数、每秒号码数。\n"
@@ -109,7 +148,7 @@ std::string helpText() {
 }
 
 std::string versionText() {
-  return "tarvex-cli " TARVEX_VERSION "\nsegment data: " + SegmentAtlas::dataLabel() + "\n";
+  return "tarvex-cli " TARVEX_VERSION "\nsegment data: " + SegmentAtlas::builtInLabel() + "\n";
 }
 
 namespace {
@@ -125,6 +164,14 @@ struct FileOption {
   std::string* path;
   bool* given = nullptr;  // set to whether the option was given, for one the run may go without
   CLI::Option* option = nullptr;
+  // For an option given any number of times: each use's value (`path` is null).
+  std::vector<std::string>* paths = nullptr;
+
+  std::vector<std::string> values() const {
+    if (paths != nullptr) return *paths;
+    if (option->count() == 0) return {};
+    return {*path};
+  }
 };
 
 std::string sameFileMistake(const FileOption& later, const FileOption& earlier) {
@@ -145,7 +192,9 @@ std::string filesMistake(const std::vector<FileOption>& files) {
       if (o == w || other.option->count() == 0) continue;
       // Each pair of written files once, named in the table's order.
       if (other.role == Role::Writes && o > w) continue;
-      if (sameFile(*written.path, *other.path)) return sameFileMistake(written, other);
+      for (const std::string& otherPath : other.values()) {
+        if (sameFile(*written.path, otherPath)) return sameFileMistake(written, other);
+      }
     }
   }
   return {};
@@ -163,22 +212,27 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   // them all. Those without a `given` flag are required, checked after
   // parsing so that a misspelt option is reported as such rather than as a
   // missing one.
+  bool hasAtlasFiles = false;
   std::vector<FileOption> files = {
+      {"--atlas", Role::Reads, nullptr, &hasAtlasFiles, nullptr, &o.atlasPaths},
       {"--numbers", Role::Reads, &o.numbersPath},
       {"--segments", Role::Reads, &o.segmentFilePath, &o.hasSegmentFile},
       {"--output", Role::Writes, &o.outputPath},
       {"--counts", Role::Writes, &o.countsPath, &o.hasCountsFile},
       {"--place-counts", Role::Writes, &o.placeCountsPath, &o.hasPlaceCountsFile},
+      {"--export-atlas", Role::Writes, &o.exportAtlasPath, &o.hasExportAtlasFile},
   };
-  for (FileOption& file : files) file.option = app.add_option(file.name, *file.path);
   // One value per use, so a segment may look like anything, even like a
   // file name after it.
   const auto addRepeatable = [&app](const char* name, std::vector<std::string>& values) {
-    app.add_option(name, values)
+    return app.add_option(name, values)
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
   };
+  for (FileOption& file : files) {
+    file.option = file.paths != nullptr ? addRepeatable(file.name, *file.paths) : app.add_option(file.name, *file.path);
+  }
   addRepeatable("--segment", o.segmentLines);
   addRepeatable("--place", o.places);
   addRepeatable("--carrier", o.carriers);
@@ -186,7 +240,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   CLI::Option* listPlacesFlag = app.add_flag("--list-places", listPlaces);
   app.add_flag("--exclude", o.exclude);
   app.add_flag("--unique", o.unique);
-  app.add_flag("--quiet", o.quiet);
+  CLI::Option* quietFlag = app.add_flag("--quiet", o.quiet);
 
   // CLI11 wants argv's shape: the program name first.
   std::vector<const char*> argv{"tarvex-cli"};
@@ -203,11 +257,17 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     parsed.mistake = e.what();
     return parsed;
   }
-  // The list is all it does: an option of a run beside it would be
-  // silently ignored (a misspelt place among them).
+  const auto isFile = [&files](const CLI::Option* given, const char* name) {
+    for (const FileOption& file : files) {
+      if (file.option == given) return std::string_view(file.name) == name;
+    }
+    return false;
+  };
+  // The list is all it does, from the segment data in use: an option of a
+  // run beside it would be silently ignored (a misspelt place among them).
   if (listPlaces) {
     for (const CLI::Option* given : app.parse_order()) {
-      if (given != listPlacesFlag) {
+      if (given != listPlacesFlag && !isFile(given, "--atlas")) {
         const std::string name = given->get_name();
         parsed.mistake = "--list-places 不能与 " + name + " 一起使用 / --list-places cannot be used with " + name;
         return parsed;
@@ -216,18 +276,27 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     parsed.outcome = ParsedCommandLine::Outcome::ListPlaces;
     return parsed;
   }
+  // --export-atlas alone (with the segment data it writes) is no run; any
+  // option of a run makes it one, which then needs its files.
+  bool run = true;
+  if (app.count("--export-atlas") > 0) {
+    run = false;
+    for (const CLI::Option* given : app.parse_order()) {
+      if (given != quietFlag && !isFile(given, "--atlas") && !isFile(given, "--export-atlas")) run = true;
+    }
+  }
   for (const FileOption& file : files) {
     const bool given = file.option->count() > 0;
     if (file.given != nullptr) {
       *file.given = given;
-    } else if (!given) {
+    } else if (!given && run) {
       parsed.mistake = std::string(file.name) + " is required";
       return parsed;
     }
   }
   parsed.mistake = filesMistake(files);
   if (!parsed.mistake.empty()) return parsed;
-  parsed.outcome = ParsedCommandLine::Outcome::Run;
+  parsed.outcome = run ? ParsedCommandLine::Outcome::Run : ParsedCommandLine::Outcome::ExportAtlas;
   return parsed;
 }
 

@@ -10,6 +10,10 @@
 namespace tarvex::cli {
 
 struct Options {
+  // Each --atlas, in order: the user's segment tables over the built-in data.
+  std::vector<std::string> atlasPaths;
+  bool hasExportAtlasFile = false;
+  std::string exportAtlasPath;
   std::string numbersPath;
   std::string outputPath;
   bool hasSegmentFile = false;
@@ -27,7 +31,9 @@ struct Options {
 };
 
 struct ParsedCommandLine {
-  enum class Outcome { Run, ListPlaces, Help, Version, UsageMistake };
+  // ExportAtlas: --export-atlas without a run (no --numbers, --output or
+  // other option of a run); a run may write the segment data besides.
+  enum class Outcome { Run, ListPlaces, ExportAtlas, Help, Version, UsageMistake };
   Outcome outcome = Outcome::UsageMistake;
   Options options;
   std::string mistake;  // for UsageMistake: what was wrong, one line

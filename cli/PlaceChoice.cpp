@@ -94,6 +94,10 @@ std::string placeListText(const SegmentAtlas& atlas) {
       text += city.name;
       text += '\t';
       text += std::to_string(city.total());
+      for (const Carrier carrier : {Carrier::Mobile, Carrier::Unicom, Carrier::Telecom, Carrier::Broadnet}) {
+        text += '\t';
+        text += std::to_string(city.segments[static_cast<std::size_t>(carrier)]);
+      }
       text += '\n';
     }
   }

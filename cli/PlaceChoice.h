@@ -27,7 +27,9 @@ struct NamedChoice {
 NamedChoice chooseByName(const SegmentAtlas& atlas, const std::vector<std::string>& places,
                          const std::vector<std::string>& carriers);
 
-// One line per city, "province<TAB>city<TAB>segments", in the atlas's order.
+// One line per city, "province<TAB>city<TAB>segments" and then, tab after
+// tab, the segments of 中国移动, 中国联通, 中国电信 and 中国广电 (a city's
+// segments of no carrier make up the difference), in the atlas's order.
 std::string placeListText(const SegmentAtlas& atlas);
 
 }  // namespace tarvex::cli

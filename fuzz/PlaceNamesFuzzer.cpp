@@ -14,7 +14,7 @@
 using namespace tarvex;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const SegmentAtlas& atlas = SegmentAtlas::get();
+  const SegmentAtlas& atlas = SegmentAtlas::builtIn();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   const std::vector<PlaceRef> named = findPlaces(atlas, text);

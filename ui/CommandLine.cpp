@@ -55,7 +55,7 @@ void CommandLine::showVersion() {
   // goes out with it. The process ends right after.
   QCoreApplication::setApplicationVersion(QCoreApplication::applicationVersion() +
                                           QStringLiteral("\nsegment data: ") +
-                                          QString::fromStdString(SegmentAtlas::dataLabel()));
+                                          QString::fromStdString(SegmentAtlas::builtInLabel()));
   parser_.showVersion();
 }
 

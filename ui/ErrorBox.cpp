@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "engine/atlas/SegmentData.h"
 #include "engine/base/EngineError.h"
 
 namespace tarvex::ui {
@@ -46,6 +47,15 @@ const char* errorText(const std::exception& error) {
 
 void showError(QWidget* parent, const char* what, const QString& cause) {
   currentDisplay()(parent, QString::fromUtf8(withFullStop(QByteArray(what))), cause);
+}
+
+void showError(QWidget* parent, const std::exception& error) {
+  if (const auto* table = dynamic_cast<const SegmentDataError*>(&error)) {
+    // A Chinese sentence: its own full stop, not the fixed texts' one.
+    currentDisplay()(parent, QString::fromStdString(table->chineseText()) + QStringLiteral("。"), QString());
+    return;
+  }
+  showError(parent, errorText(error), errorCause(error));
 }
 
 }  // namespace tarvex::ui

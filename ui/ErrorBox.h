@@ -4,7 +4,9 @@
 // shown in a critical message box captioned "Tarvex" with one OK button, so
 // no exception ever crosses Qt's event loop and the window stays usable.
 // The box's main text is the error's fixed text; where the reason is known
-// (ErrorCause.h) it stands below, in smaller type.
+// (ErrorCause.h) it stands below, in smaller type. A refused segment table
+// (SegmentData.h) is told in Chinese, naming the file, the line and the
+// reason, as a sentence of its own.
 // Error texts are UTF-8, as the engine's paths and messages are on every
 // system, and are shown as such.
 // Window thread only.
@@ -49,6 +51,9 @@ void showError(QWidget* parent, const char* what, const QString& cause = QString
 // memory", never as the name of a C++ type.
 const char* errorText(const std::exception& error);
 
+// Shows an error as guarded() does.
+void showError(QWidget* parent, const std::exception& error);
+
 // Runs handler; an error it throws ends it and is shown above parent.
 // EngineError is a std::exception, so one catch serves the engine's fixed
 // texts and any other standard error alike.
@@ -57,7 +62,7 @@ void guarded(QWidget* parent, Handler&& handler) {
   try {
     std::forward<Handler>(handler)();
   } catch (const std::exception& error) {
-    showError(parent, errorText(error), errorCause(error));
+    showError(parent, error);
   }
 }
 

@@ -5,18 +5,27 @@
 #include <iterator>
 #include <string_view>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "engine/atlas/PlaceNames.h"
+#include "ui/ErrorBox.h"
+#include "ui/FileDialogCompletion.h"
 
 namespace tarvex::ui {
 
@@ -99,8 +108,8 @@ QTreeWidgetItem* placeItem(const QString& name, bool hasChildren) {
 
 }  // namespace
 
-PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, QWidget* parent)
-    : QDialog(parent), atlas_(SegmentAtlas::get()) {
+PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, SegmentDataStore& data, QWidget* parent)
+    : QDialog(parent), data_(data), atlas_(data.atlas()) {
   setObjectName(QStringLiteral("PlaceChooserDialog"));
   setWindowTitle(QStringLiteral("按归属地选择号码段"));
   // A dialog is a window of its own: it takes no font from its parent.
@@ -146,13 +155,29 @@ PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, QWidget* parent
 
   chosen_ = new QLabel(this);
   chosen_->setObjectName(QStringLiteral("ChosenCount"));
-  auto* data = new QLabel(QStringLiteral("号码归属地数据：") + fromUtf8(SegmentAtlas::dataLabel()), this);
-  data->setObjectName(QStringLiteral("DataLabel"));
+  dataLabel_ = new QLabel(data_.label(), this);
+  dataLabel_->setObjectName(QStringLiteral("DataLabel"));
   QFont small = font();
   if (small.pixelSize() > 0) small.setPixelSize(std::max(small.pixelSize() - 1, 9));
   else small.setPointSizeF(small.pointSizeF() * 0.9);
-  data->setFont(small);
-  data->setForegroundRole(QPalette::PlaceholderText);
+  dataLabel_->setFont(small);
+  dataLabel_->setForegroundRole(QPalette::PlaceholderText);
+  // A long file name wraps rather than widening the dialog.
+  dataLabel_->setWordWrap(true);
+  import_ = new QPushButton(QStringLiteral("导入号段数据…"), this);
+  import_->setObjectName(QStringLiteral("ImportButton"));
+  export_ = new QPushButton(QStringLiteral("导出号段数据…"), this);
+  export_->setObjectName(QStringLiteral("ExportButton"));
+  restore_ = new QPushButton(QStringLiteral("恢复内置数据"), this);
+  restore_->setObjectName(QStringLiteral("RestoreButton"));
+  for (QPushButton* button : {import_, export_, restore_}) {
+    button->setAccessibleName(button->text().remove(QStringLiteral("…")));
+    // Enter in the dialog adds; it never opens a file dialog.
+    button->setAutoDefault(false);
+  }
+  connect(import_, &QPushButton::clicked, this, [this] { guarded(this, [this] { importTable(); }); });
+  connect(export_, &QPushButton::clicked, this, [this] { guarded(this, [this] { exportData(); }); });
+  connect(restore_, &QPushButton::clicked, this, [this] { guarded(this, [this] { restoreBuiltIn(); }); });
 
   auto* buttons = new QDialogButtonBox(this);
   replace_ = buttons->addButton(QStringLiteral("替换编辑框"), QDialogButtonBox::AcceptRole);
@@ -173,8 +198,12 @@ PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, QWidget* parent
   auto* searchRow = new QHBoxLayout;
   searchRow->addWidget(searchLabel);
   searchRow->addWidget(search_, 1);
+  auto* dataRow = new QHBoxLayout;
+  dataRow->addWidget(dataLabel_, 1);
+  dataRow->addWidget(import_);
+  dataRow->addWidget(export_);
+  dataRow->addWidget(restore_);
   auto* bottomRow = new QHBoxLayout;
-  bottomRow->addWidget(data, 0, Qt::AlignBottom);
   bottomRow->addStretch();
   bottomRow->addWidget(buttons);
   auto* layout = new QVBoxLayout(this);
@@ -183,17 +212,19 @@ PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, QWidget* parent
   layout->addWidget(tree_, 1);
   layout->addLayout(carrierRow);
   layout->addWidget(chosen_);
+  layout->addLayout(dataRow);
   layout->addLayout(bottomRow);
 
   buildTree();
   setChoice(start);
   showPlaceCounts();
   showChosen();
+  showDataButtons();
 
   QWidget* previous = search_;
   std::vector<QWidget*> order = {tree_};
   for (const auto& [carrier, box] : carrierBoxes_) order.push_back(box);
-  order.insert(order.end(), {replace_, add_, cancel});
+  order.insert(order.end(), {import_, export_, restore_, replace_, add_, cancel});
   for (QWidget* next : order) {
     setTabOrder(previous, next);
     previous = next;
@@ -212,17 +243,125 @@ PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, QWidget* parent
       showChosen();
     });
   }
+  connect(&data_, &SegmentDataStore::changed, this, &PlaceChooserDialog::showData);
+}
+
+void PlaceChooserDialog::showData() {
+  const std::shared_ptr<const SegmentAtlas> next = data_.atlas();
+  if (next == atlas_) return;
+  const AtlasChoice kept = sameChoiceIn(*atlas_, choice(), *next);
+  // The tree's signals would recount on every entry made.
+  const QSignalBlocker quiet(tree_);
+  tree_->clear();
+  provinceItems_.clear();
+  cityItems_.clear();
+  firstMatch_ = nullptr;
+  atlas_ = next;
+  buildTree();
+  setChoice(kept);
+  showPlaceCounts();
+  narrow(search_->text());
+  dataLabel_->setText(data_.label());
+  showDataButtons();
+  showChosen();
+}
+
+void PlaceChooserDialog::showDataButtons() {
+  const bool idle = !data_.busy();
+  import_->setEnabled(idle);
+  export_->setEnabled(idle);
+  restore_->setEnabled(idle && data_.keepsTable());
+}
+
+QString PlaceChooserDialog::askFile(QFileDialog* dialog) {
+  if (!data_.lastFolder().isEmpty()) dialog->setDirectory(data_.lastFolder());
+  else dialog->setDirectory(QDir::homePath());
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+  const QString path = dialog->selectedFiles().constFirst();
+  data_.setLastFolder(QFileInfo(path).absolutePath());
+  return path;
+}
+
+namespace {
+
+QFileDialog* makeFileDialog(QWidget* parent, const char* name, const QString& title, QFileDialog::AcceptMode mode) {
+  auto* dialog = new QFileDialog(parent, title);
+  dialog->setObjectName(QString::fromLatin1(name));
+  // Qt's own dialog, as the window's: the same everywhere, and tests answer it.
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(mode);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  closeCompletionWithDialog(dialog);
+  return dialog;
+}
+
+// The busy cursor, while a file operation the dialog started runs.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+void PlaceChooserDialog::importTable() {
+  if (data_.busy()) return;
+  if (importDialog_ == nullptr) {
+    importDialog_ = makeFileDialog(this, "ImportDialog", QStringLiteral("导入号段数据"), QFileDialog::AcceptOpen);
+    importDialog_->setFileMode(QFileDialog::ExistingFile);
+    importDialog_->setNameFilters({QStringLiteral("号段数据 (*.csv *.txt)"), QStringLiteral("所有文件 (*)")});
+  }
+  const QString path = askFile(importDialog_);
+  if (path.isEmpty()) return;
+  auto busy = std::make_shared<BusyCursor>();
+  const QPointer<PlaceChooserDialog> self(this);
+  data_.importTable(path, [self, busy](const std::exception_ptr& error) mutable {
+    busy.reset();
+    if (self == nullptr) return;
+    self->showDataButtons();
+    if (error) guarded(self, [&] { std::rethrow_exception(error); });
+  });
+  showDataButtons();
+}
+
+void PlaceChooserDialog::exportData() {
+  if (data_.busy()) return;
+  if (exportDialog_ == nullptr) {
+    exportDialog_ = makeFileDialog(this, "ExportDialog", QStringLiteral("导出号段数据"), QFileDialog::AcceptSave);
+    exportDialog_->setFileMode(QFileDialog::AnyFile);
+    exportDialog_->setNameFilter(QStringLiteral("CSV 文件 (*.csv)"));
+    exportDialog_->setDefaultSuffix(QStringLiteral("csv"));
+    exportDialog_->selectFile(QStringLiteral("号段数据.csv"));
+  }
+  const QString path = askFile(exportDialog_);
+  if (path.isEmpty()) return;
+  auto busy = std::make_shared<BusyCursor>();
+  const QPointer<PlaceChooserDialog> self(this);
+  data_.exportTo(path, [self, busy](const std::exception_ptr& error) mutable {
+    busy.reset();
+    if (self == nullptr) return;
+    self->showDataButtons();
+    if (error) guarded(self, [&] { std::rethrow_exception(error); });
+  });
+  showDataButtons();
+}
+
+void PlaceChooserDialog::restoreBuiltIn() {
+  data_.restoreBuiltIn();
+  showDataButtons();
 }
 
 void PlaceChooserDialog::buildTree() {
-  const auto& provinces = atlas_.provinces();
-  const auto& cities = atlas_.cities();
+  const auto& provinces = atlas_->provinces();
+  const auto& cities = atlas_->cities();
   country_ = placeItem(QStringLiteral("全国"), true);
   provinceItems_.assign(provinces.size(), nullptr);
   cityItems_.assign(cities.size(), nullptr);
   for (std::size_t p = 0; p < provinces.size(); ++p) {
     const AtlasProvince& province = provinces[p];
-    const bool municipality = isMunicipality(atlas_, province);
+    const bool municipality = isMunicipality(*atlas_, province);
     QTreeWidgetItem* item = placeItem(fromUtf8(province.name), !municipality);
     country_->addChild(item);
     provinceItems_[p] = item;
@@ -276,8 +415,8 @@ AtlasChoice PlaceChooserDialog::choice() const {
 
 void PlaceChooserDialog::showPlaceCounts() {
   const std::uint8_t mask = carriers();
-  const auto& provinces = atlas_.provinces();
-  const auto& cities = atlas_.cities();
+  const auto& provinces = atlas_->provinces();
+  const auto& cities = atlas_->cities();
   std::int32_t all = 0;
   for (std::size_t p = 0; p < provinces.size(); ++p) {
     const std::int32_t n = countFor(provinces[p].segments, mask);
@@ -289,7 +428,7 @@ void PlaceChooserDialog::showPlaceCounts() {
     cityItems_[c]->setText(kCountColumn, QString::number(n));
     cityItems_[c]->setData(kCountColumn, kCountRole, n);
   }
-  const std::int32_t unknown = countFor(atlas_.unknownPlaceSegments(), mask & kUnknownPlaceCarriers);
+  const std::int32_t unknown = countFor(atlas_->unknownPlaceSegments(), mask & kUnknownPlaceCarriers);
   unknownPlace_->setText(kCountColumn, QString::number(unknown));
   country_->setText(kCountColumn, QString::number(all + unknown));
   // A re-sort moves rows, not items: ticks, the current entry, what the
@@ -312,8 +451,7 @@ std::pair<AtlasChoice, AtlasChoice> atlasChoices(const AtlasChoice& choice) {
 
 }  // namespace
 
-std::vector<std::string> PlaceChooserDialog::segmentsOf(const AtlasChoice& choice) {
-  const SegmentAtlas& atlas = SegmentAtlas::get();
+std::vector<std::string> PlaceChooserDialog::segmentsOf(const SegmentAtlas& atlas, const AtlasChoice& choice) {
   const auto [places, nowhere] = atlasChoices(choice);
   std::vector<std::string> inPlaces = atlas.segments(places);
   const std::vector<std::string> unplaced = atlas.segments(nowhere);
@@ -326,14 +464,13 @@ std::vector<std::string> PlaceChooserDialog::segmentsOf(const AtlasChoice& choic
   return all;
 }
 
-std::int32_t PlaceChooserDialog::countOf(const AtlasChoice& choice) {
-  const SegmentAtlas& atlas = SegmentAtlas::get();
+std::int32_t PlaceChooserDialog::countOf(const SegmentAtlas& atlas, const AtlasChoice& choice) {
   const auto [places, nowhere] = atlasChoices(choice);
   return atlas.count(places) + atlas.count(nowhere);
 }
 
 void PlaceChooserDialog::showChosen() {
-  const std::int32_t n = countOf(choice());
+  const std::int32_t n = countOf(*atlas_, choice());
   chosen_->setText(QStringLiteral("已选 %1 个号码段").arg(n));
   replace_->setEnabled(n > 0);
   add_->setEnabled(n > 0);
@@ -356,7 +493,7 @@ void PlaceChooserDialog::narrow(const QString& text) {
     return;
   }
 
-  const std::vector<PlaceRef> places = searchPlaces(atlas_, wanted.toUtf8().toStdString());
+  const std::vector<PlaceRef> places = searchPlaces(*atlas_, wanted.toUtf8().toStdString());
   QTreeWidgetItem* first = nullptr;
   for (const PlaceRef& place : places) {
     QTreeWidgetItem* item = place.province ? provinceItems_[static_cast<std::size_t>(place.index)]

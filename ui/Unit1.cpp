@@ -30,6 +30,7 @@
 #include "ui/LocalPathDrop.h"
 #include "ui/PlaceChooserDialog.h"
 #include "ui/ProgramIcon.h"
+#include "ui/SegmentDataStore.h"
 #include "ui/RightAnchor.h"
 #include "ui/SegmentEditorFill.h"
 
@@ -163,6 +164,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   PlaceChooserAction->setShortcutContext(Qt::WindowShortcut);
   addAction(PlaceChooserAction);  // the key works from every field
   tarvex::ui::appendToContextMenu(Memo1, {PlaceChooserAction});
+
+  // The user's imported segment table, kept with the user's application
+  // data, is read off this thread; until it is, the built-in data serves.
+  segmentData_ = std::make_unique<tarvex::ui::SegmentDataStore>(
+      QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("segment-data")));
+  lastPlaceAtlas_ = segmentData_->atlas();
+  segmentData_->loadKept([this](const std::exception_ptr& error) {
+    if (error) handle([&] { std::rethrow_exception(error); });
+  });
 
   Edit1->setFocus();  // the first field in Tab order has the focus on show
   bindHandlers();
@@ -400,10 +410,15 @@ void TForm1::runFailed(const std::exception_ptr& error) {
 }
 
 void TForm1::PlaceChooserClick() {
-  tarvex::ui::PlaceChooserDialog dialog(lastPlaceChoice_, this);
+  // The last choice's places, as the data in use names them now.
+  const tarvex::AtlasChoice start =
+      tarvex::sameChoiceIn(*lastPlaceAtlas_, lastPlaceChoice_, *segmentData_->atlas());
+  tarvex::ui::PlaceChooserDialog dialog(start, *segmentData_, this);
   if (dialog.exec() != QDialog::Accepted) return;
   lastPlaceChoice_ = dialog.choice();
-  const std::vector<std::string> segments = tarvex::ui::PlaceChooserDialog::segmentsOf(lastPlaceChoice_);
+  lastPlaceAtlas_ = dialog.atlas();
+  const std::vector<std::string> segments =
+      tarvex::ui::PlaceChooserDialog::segmentsOf(*lastPlaceAtlas_, lastPlaceChoice_);
   // Half a million lines take the editor a moment or two: the window is
   // drawn whole where the dialog was, and waits with the busy cursor.
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);

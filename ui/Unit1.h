@@ -31,7 +31,10 @@ class QTimer;
 
 namespace tarvex {
 class RunController;
+namespace ui {
+class SegmentDataStore;
 }
+}  // namespace tarvex
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -78,6 +81,10 @@ class TForm1 : public QMainWindow {
   // The run control behind the window: null only between FormDestroy and
   // the end of the window. Tests read the lists and the run state there.
   tarvex::RunController* runController() const { return controller_.get(); }
+  // The segment data in use (the built-in data, or the user's imported
+  // table over it), for the place chooser; made with the window, which
+  // then starts loading the table an earlier import kept.
+  tarvex::ui::SegmentDataStore& segmentData() const { return *segmentData_; }
 
   // Shows the dialog modally with the name chosen last in it filled in;
   // before any choice in it, in startFolder(). Returns the chosen full
@@ -155,7 +162,10 @@ class TForm1 : public QMainWindow {
   std::optional<QStringList> panelsBeforeLoads_;  // panels 1 and 3
 
   bool placed_ = false;
+  std::unique_ptr<tarvex::ui::SegmentDataStore> segmentData_;
   // Nothing ticked and every carrier box (未知运营商 too, as the command
-  // line's --place takes every carrier), until a choice is accepted.
+  // line's --place takes every carrier), until a choice is accepted; the
+  // atlas it was made in, to find its places in the data in use next time.
   tarvex::AtlasChoice lastPlaceChoice_{{}, false, tarvex::AtlasChoice::kAnyCarrier};
+  std::shared_ptr<const tarvex::SegmentAtlas> lastPlaceAtlas_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The segment atlas as make-atlas-table.py writes it at build time (the
-// generated AtlasTable.cpp in the build folder). Only SegmentAtlas.cpp
+// generated AtlasTable.cpp in the build folder), libphonenumber's data with
+// the rows of corrections.tsv applied. Only SegmentAtlas.cpp
 // reads it; everything else asks SegmentAtlas. Constant data; any thread.
 
 #include <cstddef>
@@ -28,6 +29,8 @@ struct CarrierRun {
 
 extern const char kDataName[];
 extern const char kDataVersion[];
+// How many rows of corrections.tsv the table carries.
+extern const int kCorrectionCount;
 extern const ProvinceRow kProvinces[];
 extern const int kProvinceCount;
 // Grouped by province in kProvinces' order, each group largest first.

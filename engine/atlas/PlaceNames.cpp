@@ -130,6 +130,74 @@ std::optional<Carrier> findCarrier(std::string_view name) {
   return std::nullopt;
 }
 
+Carrier carrierByWord(std::string_view text) {
+  Carrier found = Carrier::Unknown;
+  for (const CarrierName& known : kCarrierNames) {
+    if (text.find(known.shortName) == std::string_view::npos) continue;
+    if (found != Carrier::Unknown) return Carrier::Unknown;  // two carriers: none of them
+    found = known.carrier;
+  }
+  return found;
+}
+
+std::optional<int> findProvince(const SegmentAtlas& atlas, std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  const auto& provinces = atlas.provinces();
+  for (std::size_t p = 0; p < provinces.size(); ++p) {
+    if (isEither(name, provinces[p].name, provinces[p].shortName)) return static_cast<int>(p);
+  }
+  return std::nullopt;
+}
+
+std::optional<int> findCityOf(const SegmentAtlas& atlas, int province, std::string_view name) {
+  if (name.empty() || province < 0 || static_cast<std::size_t>(province) >= atlas.provinces().size()) {
+    return std::nullopt;
+  }
+  const AtlasProvince& owner = atlas.provinces()[static_cast<std::size_t>(province)];
+  std::optional<int> shortened;
+  for (const int c : owner.cities) {
+    const AtlasCity& city = atlas.cities()[static_cast<std::size_t>(c)];
+    if (name == city.name || isCityWithProvince(name, owner, city)) return c;
+    if (name == city.shortName && !shortened) shortened = c;
+  }
+  // A municipality's one city has the province's names.
+  return shortened;
+}
+
+namespace {
+
+// Nationalities written before 自治州, as make-atlas-table.py knows them.
+constexpr std::array<std::string_view, 19> kNationalities = {
+    "朝鲜族", "土家族", "布依族", "哈尼族", "景颇族", "傈僳族", "蒙古族", "柯尔克孜", "哈萨克", "蒙古",
+    "藏族",   "羌族",   "苗族",   "侗族",   "彝族",   "傣族",   "白族",   "壮族",     "回族"};
+constexpr std::array<std::string_view, 5> kCitySuffixes = {"自治州", "地区", "林区", "盟", "市"};
+
+bool endsWith(std::string_view text, std::string_view end) {
+  return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+}  // namespace
+
+std::string cityShortName(std::string_view name) {
+  for (const std::string_view suffix : kCitySuffixes) {
+    if (!endsWith(name, suffix)) continue;
+    std::string_view stem = name.substr(0, name.size() - suffix.size());
+    if (suffix == "自治州") {
+      for (bool stripped = true; stripped;) {
+        stripped = false;
+        for (const std::string_view nationality : kNationalities) {
+          if (endsWith(stem, nationality)) {
+            stem.remove_suffix(nationality.size());
+            stripped = true;
+          }
+        }
+      }
+    }
+    return std::string(stem);
+  }
+  return std::string(name);
+}
+
 std::vector<std::string> carrierNames() {
   std::vector<std::string> names;
   for (const CarrierName& known : kCarrierNames) names.emplace_back(known.shortName);

@@ -48,6 +48,27 @@ std::vector<PlaceRef> searchPlaces(const SegmentAtlas& atlas, std::string_view t
 // 移动, 联通, 电信, 广电 or the full names 中国移动, ...; nothing otherwise.
 std::optional<Carrier> findCarrier(std::string_view name);
 
+// What a segment table's carrier column means: the one carrier whose word
+// (移动, 联通, 电信, 广电) the text holds, so that 中国移动, 移动 and a virtual
+// operator named after a carrier (中国移动虚拟运营商, 移动虚拟) are that
+// carrier; Unknown for any other text (none of the words, or several).
+Carrier carrierByWord(std::string_view text);
+
+// A province by its name in full or without its suffix (江苏省, 江苏,
+// 广西壮族自治区, 广西); nothing otherwise.
+std::optional<int> findProvince(const SegmentAtlas& atlas, std::string_view name);
+
+// One of the province's cities by the rule above: in full, without its
+// suffix, or with the province in front (南京市, 南京, 江苏省南京市, 江苏南京);
+// a municipality's one city also by the province's own names (北京, 北京市).
+// Nothing when the province has no such city.
+std::optional<int> findCityOf(const SegmentAtlas& atlas, int province, std::string_view name);
+
+// A city's name without its suffix (市, 地区, 盟, 林区, or 自治州 with the
+// nationalities before it), for a city the built-in data does not have;
+// the name itself when nothing would be left.
+std::string cityShortName(std::string_view name);
+
 // The carrier names a user may write, for messages.
 std::vector<std::string> carrierNames();
 

@@ -1,6 +1,8 @@
 #include "engine/atlas/SegmentAtlas.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/text/Digits.h"
 #include "engine/atlas/AtlasTable.h"
@@ -41,15 +43,44 @@ std::string_view carrierName(Carrier carrier) {
 std::int32_t AtlasCity::total() const { return sum(segments); }
 std::int32_t AtlasProvince::total() const { return sum(segments); }
 
-const SegmentAtlas& SegmentAtlas::get() {
+const SegmentAtlas& SegmentAtlas::builtIn() {
   static const SegmentAtlas atlas;
   return atlas;
 }
 
 std::string_view SegmentAtlas::dataName() { return table::kDataName; }
 std::string_view SegmentAtlas::dataVersion() { return table::kDataVersion; }
-std::string SegmentAtlas::dataLabel() {
-  return std::string(dataName()) + " " + std::string(dataVersion());
+int SegmentAtlas::correctionCount() { return table::kCorrectionCount; }
+
+std::string SegmentAtlas::builtInLabel() {
+  std::string label = std::string(dataName()) + " " + std::string(dataVersion());
+  if (correctionCount() > 0) label += " with corrections";
+  return label;
+}
+
+std::string SegmentAtlas::builtInLabelChinese() {
+  std::string label = std::string(dataName()) + " " + std::string(dataVersion());
+  if (correctionCount() > 0) label += "（含更正）";
+  return label;
+}
+
+std::string SegmentAtlas::label() const {
+  std::string text;
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    if (i > 0) text += ", ";
+    const std::int32_t n = sources_[i].segments;
+    text += sources_[i].name + " (" + std::to_string(n) + (n == 1 ? " segment)" : " segments)");
+  }
+  return text.empty() ? builtInLabel() : text + " and " + builtInLabel();
+}
+
+std::string SegmentAtlas::labelChinese() const {
+  std::string text;
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    if (i > 0) text += "、";
+    text += sources_[i].name + "（" + std::to_string(sources_[i].segments) + " 个号段）";
+  }
+  return text.empty() ? builtInLabelChinese() : text + "与 " + builtInLabelChinese();
 }
 
 SegmentAtlas::SegmentAtlas() : codes_(kSegments, 0) {
@@ -86,7 +117,7 @@ SegmentAtlas::SegmentAtlas() : codes_(kSegments, 0) {
     if (place > static_cast<std::uint32_t>(table::kCityCount) || length > kSegments - segment) {
       malformed("place run out of range");
     }
-    for (std::uint32_t i = 0; i < length; ++i) codes_[segment++] = static_cast<std::uint16_t>(place * kCarrierKinds);
+    for (std::uint32_t i = 0; i < length; ++i) codes_[segment++] = place * kCarrierKinds;
   }
   if (segment != kSegments) malformed("place runs do not cover every segment");
   segment = 0;
@@ -96,30 +127,69 @@ SegmentAtlas::SegmentAtlas() : codes_(kSegments, 0) {
         static_cast<std::size_t>(run.length) > kSegments - segment) {
       malformed("carrier run out of range");
     }
-    for (int i = 0; i < run.length; ++i) codes_[segment++] += static_cast<std::uint16_t>(run.carrier);
+    for (int i = 0; i < run.length; ++i) codes_[segment++] += static_cast<std::uint32_t>(run.carrier);
   }
   if (segment != kSegments) malformed("carrier runs do not cover every segment");
+  countSegments();
+}
 
-  for (const std::uint16_t code : codes_) {
-    const int place = code / kCarrierKinds;
-    const int carrier = code % kCarrierKinds;
+void SegmentAtlas::countSegments() {
+  unknownPlace_ = {};
+  for (AtlasProvince& province : provinces_) province.segments = {};
+  for (AtlasCity& city : cities_) city.segments = {};
+  for (const std::uint32_t code : codes_) {
+    const std::uint32_t place = code / kCarrierKinds;
+    const std::size_t carrier = code % kCarrierKinds;
     if (place == 0) {
-      ++unknownPlace_[static_cast<std::size_t>(carrier)];
+      ++unknownPlace_[carrier];
     } else {
-      AtlasCity& city = cities_[static_cast<std::size_t>(place - 1)];
-      ++city.segments[static_cast<std::size_t>(carrier)];
-      ++provinces_[static_cast<std::size_t>(city.province)].segments[static_cast<std::size_t>(carrier)];
+      AtlasCity& city = cities_[place - 1];
+      ++city.segments[carrier];
+      ++provinces_[static_cast<std::size_t>(city.province)].segments[carrier];
     }
+  }
+  // Largest first; equal counts keep their order (the table's, then new
+  // cities in the order they came).
+  for (AtlasProvince& province : provinces_) {
+    std::stable_sort(province.cities.begin(), province.cities.end(), [this](int a, int b) {
+      return cities_[static_cast<std::size_t>(a)].total() > cities_[static_cast<std::size_t>(b)].total();
+    });
   }
 }
 
+SegmentAtlas SegmentAtlas::patched(const AtlasPatch& patch, AtlasSource source) const {
+  SegmentAtlas atlas = *this;
+  for (const AtlasPatch::NewCity& added : patch.cities) {
+    if (added.province < 0 || static_cast<std::size_t>(added.province) >= atlas.provinces_.size()) {
+      throw std::invalid_argument("segment atlas patch: a city without a province");
+    }
+    AtlasCity city;
+    city.name = added.name;
+    city.shortName = added.shortName;
+    city.province = added.province;
+    atlas.provinces_[static_cast<std::size_t>(added.province)].cities.push_back(static_cast<int>(atlas.cities_.size()));
+    atlas.cities_.push_back(std::move(city));
+  }
+  for (const AtlasPatch::Row& row : patch.rows) {
+    if (row.segment < kFirstSegment || row.segment > kLastSegment || row.city < -1 ||
+        static_cast<std::size_t>(row.city + 1) > atlas.cities_.size()) {
+      throw std::invalid_argument("segment atlas patch: a row out of range");
+    }
+    atlas.codes_[static_cast<std::size_t>(row.segment - kFirstSegment)] =
+        static_cast<std::uint32_t>(row.city + 1) * kCarrierKinds + static_cast<std::uint32_t>(row.carrier);
+  }
+  atlas.countSegments();
+  atlas.sources_.push_back(std::move(source));
+  return atlas;
+}
+
 SegmentPlace SegmentAtlas::at(std::int32_t segment) const {
-  const std::uint16_t code = codes_[static_cast<std::size_t>(segment - kFirstSegment)];
+  const std::uint32_t code = codes_[static_cast<std::size_t>(segment - kFirstSegment)];
   SegmentPlace place;
   place.carrier = static_cast<Carrier>(code % kCarrierKinds);
-  if (const int city = code / kCarrierKinds; city != 0) {
-    place.city = city - 1;
-    place.province = cities_[static_cast<std::size_t>(city - 1)].province;
+  if (const std::uint32_t city = code / kCarrierKinds; city != 0) {
+    place.city = static_cast<int>(city - 1);
+    place.province = cities_[city - 1].province;
   }
   return place;
 }
@@ -172,6 +242,24 @@ std::vector<std::string> SegmentAtlas::segments(const AtlasChoice& choice) const
     if (chosen[codes_[i]]) out.push_back(std::to_string(kFirstSegment + static_cast<std::int32_t>(i)));
   }
   return out;
+}
+
+AtlasChoice sameChoiceIn(const SegmentAtlas& from, const AtlasChoice& choice, const SegmentAtlas& to) {
+  AtlasChoice same = choice;
+  same.cities.clear();
+  for (const int c : choice.cities) {
+    if (c < 0 || static_cast<std::size_t>(c) >= from.cities().size()) continue;
+    const AtlasCity& city = from.cities()[static_cast<std::size_t>(c)];
+    // Both atlases have the built-in provinces in one order.
+    if (static_cast<std::size_t>(city.province) >= to.provinces().size()) continue;
+    for (const int t : to.provinces()[static_cast<std::size_t>(city.province)].cities) {
+      if (to.cities()[static_cast<std::size_t>(t)].name == city.name) {
+        same.cities.push_back(t);
+        break;
+      }
+    }
+  }
+  return same;
 }
 
 }  // namespace tarvex

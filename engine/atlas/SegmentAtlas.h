@@ -1,17 +1,29 @@
 #pragma once
 // SegmentAtlas: the place (province, city) and carrier of every mobile
-// segment 1300000 .. 1999999, from libphonenumber's data as Debian ships it
+// segment 1300000 .. 1999999. Names are UTF-8.
+//
+// The built-in atlas is libphonenumber's data as Debian ships it
 // (python3-phonenumbers), resolved by longest prefix as the library resolves
-// a number. make-atlas-table.py turns that data into a table at build time,
-// so the programs read nothing at run time. Names are UTF-8.
+// a number, with the corrections of engine/atlas/corrections.tsv applied
+// after it; a segment whose numbers the library does not take as valid has
+// neither place nor carrier. make-atlas-table.py turns that into a table at
+// build time, so the programs read nothing at run time.
+//
+// The data in use may add a user's own segment tables to that
+// (SegmentData.h): patched() makes a new atlas from this one and the rows of
+// a table; the built-in atlas itself never changes. A program chooses the
+// atlas it uses once (the command line after reading --atlas, the window at
+// start-up and after an import or a restore) and hands it to everything
+// that needs places, never through a global.
 //
 // Provinces come in the order of their administrative division codes
 // (北京市, 天津市, 河北省, ...); each province's cities by segment count,
-// largest first. A city index names one city across all provinces. A
-// municipality (北京市) is its own one city.
+// largest first. A city index names one city across all provinces; a patched
+// atlas keeps the indexes of its base's cities and puts new cities after
+// them. A municipality (北京市) is its own one city.
 //
-// Threads: the one atlas is unpacked on first use (thread-safe) and only
-// read after that; any thread.
+// Threads: the built-in atlas is unpacked on first use (thread-safe); every
+// atlas is only read after it is made, from any thread.
 
 #include <array>
 #include <cstdint>
@@ -30,17 +42,17 @@ std::string_view carrierName(Carrier carrier);
 using CarrierCounts = std::array<std::int32_t, kCarrierKinds>;
 
 struct AtlasCity {
-  std::string_view name;       // as the atlas writes it: 南京市, 延边朝鲜族自治州
-  std::string_view shortName;  // without its suffix: 南京, 延边
+  std::string name;       // as the atlas writes it: 南京市, 延边朝鲜族自治州
+  std::string shortName;  // without its suffix: 南京, 延边
   int province = 0;
   CarrierCounts segments{};
   std::int32_t total() const;
 };
 
 struct AtlasProvince {
-  std::string_view name;       // 江苏省, 广西壮族自治区, 北京市
-  std::string_view shortName;  // 江苏, 广西, 北京
-  std::vector<int> cities;     // city indexes, largest first
+  std::string name;        // 江苏省, 广西壮族自治区, 北京市
+  std::string shortName;   // 江苏, 广西, 北京
+  std::vector<int> cities; // city indexes, largest first
   CarrierCounts segments{};
   std::int32_t total() const;
 };
@@ -67,20 +79,64 @@ struct AtlasChoice {
   bool operator==(const AtlasChoice&) const = default;
 };
 
+// What a user's segment table changes in an atlas: cities the atlas does not
+// have yet, and segments given a place and a carrier.
+struct AtlasPatch {
+  struct NewCity {
+    int province = 0;
+    std::string name;
+    std::string shortName;
+  };
+  struct Row {
+    std::int32_t segment = 0;  // kFirstSegment .. kLastSegment
+    // -1: no place; below the atlas's city count one of its cities,
+    // from there on cities[city - count].
+    std::int32_t city = -1;
+    Carrier carrier = Carrier::Unknown;
+  };
+  std::vector<NewCity> cities;
+  std::vector<Row> rows;  // a later row for a segment wins
+};
+
+// A user's table the atlas holds beyond the built-in data, for its label.
+struct AtlasSource {
+  std::string name;           // the file's name as the program shows it
+  std::int32_t segments = 0;  // how many segments it names
+};
+
 class SegmentAtlas {
  public:
   static constexpr std::int32_t kFirstSegment = 1300000;
   static constexpr std::int32_t kLastSegment = 1999999;
   static constexpr std::size_t kSegmentLength = 7;
 
-  // The atlas the programs carry.
-  static const SegmentAtlas& get();
+  // The atlas the programs carry: libphonenumber's data with the corrections.
+  static const SegmentAtlas& builtIn();
 
-  // The data's name and version, e.g. "libphonenumber" and "8.12.57".
+  // The built-in data's name and version, e.g. "libphonenumber" and "8.12.57".
   static std::string_view dataName();
   static std::string_view dataVersion();
-  // "libphonenumber 8.12.57", for --version and the window.
-  static std::string dataLabel();
+  // How many corrections the built-in data carries.
+  static int correctionCount();
+  // The built-in data as the programs name it: "libphonenumber 8.12.57 with
+  // corrections" and "libphonenumber 8.12.57（含更正）".
+  static std::string builtInLabel();
+  static std::string builtInLabelChinese();
+
+  // A copy of this atlas in which each row of the patch replaces the data of
+  // its segment; segments the patch does not name keep theirs. The patch's
+  // city indexes are this atlas's; `source` joins sources(). Throws
+  // std::invalid_argument for a row out of range (a patch made for another
+  // atlas).
+  SegmentAtlas patched(const AtlasPatch& patch, AtlasSource source) const;
+
+  // The users' tables this atlas holds beyond the built-in data, in order.
+  const std::vector<AtlasSource>& sources() const { return sources_; }
+  // The data this atlas holds: the built-in label alone, or with the users'
+  // tables in front: "a.csv (3 segments) and libphonenumber 8.12.57 with
+  // corrections", "a.csv（3 个号段）与 libphonenumber 8.12.57（含更正）".
+  std::string label() const;
+  std::string labelChinese() const;
 
   // The place and carrier of a segment; all unknown for a text that is not
   // seven ASCII digits from kFirstSegment to kLastSegment.
@@ -100,13 +156,21 @@ class SegmentAtlas {
 
  private:
   SegmentAtlas();
+  // The counts of every province, city and of no place, and each province's
+  // cities in order, from codes_.
+  void countSegments();
 
   // Per segment from kFirstSegment: city index + 1 (0: no place) times
   // kCarrierKinds plus the carrier.
-  std::vector<std::uint16_t> codes_;
+  std::vector<std::uint32_t> codes_;
   std::vector<AtlasProvince> provinces_;
   std::vector<AtlasCity> cities_;
   CarrierCounts unknownPlace_{};
+  std::vector<AtlasSource> sources_;
 };
+
+// The same choice in another atlas: its cities found there by province and
+// name (those the other atlas lacks left out), the rest as it is.
+AtlasChoice sameChoiceIn(const SegmentAtlas& from, const AtlasChoice& choice, const SegmentAtlas& to);
 
 }  // namespace tarvex

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the segment atlas table (AtlasTable.h's definitions) from
-libphonenumber's data as Debian's python3-phonenumbers ships it.
+libphonenumber's data as Debian's python3-phonenumbers ships it, with the
+repository's corrections.
 
 For every segment 1300000 .. 1999999 the place and the carrier are resolved
 by the longest prefix of "86" + segment among the data's keys, as the
@@ -9,12 +10,22 @@ and city and normalised (one name per place: 天津 is 天津市, 内蒙古 is
 内蒙古自治区); the province is checked against the English name, which names
 the province of every city. CBN is written 中国广电.
 
-Usage: make-atlas-table.py OUTPUT.cpp
+A segment whose numbers libphonenumber's own metadata does not take as
+valid (is_valid_number on the segment followed by 0000 and by 9999, which
+must agree) has neither place nor carrier: the data's carrier ranges are
+wider than the numbers that exist (154, 1740600 .. 1749999).
+
+Then the corrections (corrections.tsv: facts of later libphonenumber
+releases) replace what the data says for their segments.
+
+Usage: make-atlas-table.py OUTPUT.cpp CORRECTIONS.tsv
 """
 
+import re
 import sys
 
 import phonenumbers
+from phonenumbers import PhoneNumber
 from phonenumbers.carrierdata import CARRIER_DATA
 from phonenumbers.geodata import GEOCODE_DATA
 
@@ -91,6 +102,48 @@ def city_short_name(name):
     fail("no known suffix on the city name " + name)
 
 
+def valid_segment(segment):
+    """Whether libphonenumber takes the segment's numbers as valid; the first
+    and the last number of the segment must agree."""
+    first = phonenumbers.is_valid_number(PhoneNumber(country_code=86, national_number=segment * 10000))
+    last = phonenumbers.is_valid_number(PhoneNumber(country_code=86, national_number=segment * 10000 + 9999))
+    if first != last:
+        fail("the numbers of segment %d are not all valid or all invalid" % segment)
+    return first
+
+
+RELEASE = re.compile(r">?\d+\.\d+\.\d+$")
+
+
+def read_corrections(path, zh_place):
+    """The corrections as (first, last, field, value): value a carrier code
+    or a (province, city) place."""
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\r\n")
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            where = "%s line %d" % (path, number)
+            if len(fields) != 6:
+                fail("%s: %d fields, not 6" % (where, len(fields)))
+            first, last, field, value, release, source = fields
+            if not (first.isdigit() and last.isdigit() and FIRST <= int(first) <= int(last) <= LAST):
+                fail("%s: no segments %s .. %s" % (where, first, last))
+            if not RELEASE.match(release) or not source:
+                fail("%s: a correction names its release and its source" % where)
+            if field == "carrier":
+                if value not in CARRIERS:
+                    fail("%s: unknown carrier %s" % (where, value))
+                rows.append((int(first), int(last), field, CARRIERS[value]))
+            elif field == "place":
+                rows.append((int(first), int(last), field, zh_place(value, where)))
+            else:
+                fail("%s: unknown field %s" % (where, field))
+    return rows
+
+
 def longest_prefix(data, key, longest):
     for length in range(min(len(key), longest), 0, -1):
         value = data.get(key[:length])
@@ -100,9 +153,9 @@ def longest_prefix(data, key, longest):
 
 
 def main():
-    if len(sys.argv) != 2:
-        fail("usage: make-atlas-table.py OUTPUT.cpp")
-    output = sys.argv[1]
+    if len(sys.argv) != 3:
+        fail("usage: make-atlas-table.py OUTPUT.cpp CORRECTIONS.tsv")
+    output, corrections_path = sys.argv[1], sys.argv[2]
     by_english = {row[0]: i for i, row in enumerate(PROVINCES)}
     geo = {k: v for k, v in GEOCODE_DATA.items() if k.startswith("861")}
     carriers = {k: v for k, v in CARRIER_DATA.items() if k.startswith("861")}
@@ -133,9 +186,29 @@ def main():
         place_of_name[zh] = (p, city)
         return place_of_name[zh]
 
+    def zh_place(zh, where):
+        """A place written as the Chinese data writes it, without the English
+        beside it: the province in front (or a municipality alone)."""
+        found = []
+        for p, (english, _, full, written, short) in enumerate(PROVINCES):
+            if english in MUNICIPALITIES:
+                if zh in (full, short):
+                    found.append((p, full))
+            elif zh.startswith(written) and len(zh) > len(written):
+                found.append((p, zh[len(written):]))
+        if len(found) != 1:
+            fail("%s: no one province and city in %s" % (where, zh))
+        return found[0]
+
+    corrections = read_corrections(corrections_path, zh_place)
+
     places = []
     carrier_codes = []
     for segment in range(FIRST, LAST + 1):
+        if not valid_segment(segment):
+            places.append(None)
+            carrier_codes.append(0)
+            continue
         key = "86%d" % segment
         description = longest_prefix(geo, key, longest)
         places.append(place(description) if description else None)
@@ -147,6 +220,15 @@ def main():
                 fail("unknown carrier " + zh)
             code = CARRIERS[zh]
         carrier_codes.append(code)
+
+    for first, last, field, value in corrections:
+        for segment in range(first, last + 1):
+            if not valid_segment(segment):
+                fail("a correction names segment %d, which libphonenumber does not take as valid" % segment)
+            if field == "carrier":
+                carrier_codes[segment - FIRST] = value
+            else:
+                places[segment - FIRST] = value
 
     # Cities: per province (in code order), largest first; ties by the
     # first segment, so the order never depends on a hash.
@@ -190,11 +272,12 @@ def main():
 
     out = []
     out.append("// Generated by engine/atlas/make-atlas-table.py from python3-phonenumbers")
-    out.append("// %s; do not edit." % phonenumbers.__version__)
+    out.append("// %s and engine/atlas/corrections.tsv; do not edit." % phonenumbers.__version__)
     out.append('#include "engine/atlas/AtlasTable.h"')
     out.append("namespace tarvex::atlas_table {")
     out.append('const char kDataName[] = "libphonenumber";')
     out.append('const char kDataVersion[] = "%s";' % phonenumbers.__version__)
+    out.append("const int kCorrectionCount = %d;" % len(corrections))
     out.append("const ProvinceRow kProvinces[] = {")
     for _, code, full, _, short in PROVINCES:
         out.append("  {%d, %s, %s}," % (code, c_string(full), c_string(short)))

@@ -94,7 +94,7 @@ check_programs() {
   local got
   got=$("${no_display[@]}" "$bin/tarvex" --version) || fail "$bin/tarvex --version failed"
   [ "${got%%$'\n'*}" = "Tarvex $version" ] || fail "$bin/tarvex --version said: $got"
-  printf '%s\n' "$got" | grep -qx 'segment data: libphonenumber [0-9][0-9.]*' ||
+  printf '%s\n' "$got" | grep -qx 'segment data: libphonenumber [0-9][0-9.]* with corrections' ||
     fail "$bin/tarvex --version named no segment data: $got"
   "${no_display[@]}" "$bin/tarvex" --help | grep -q '^Usage: .*tarvex \[options\] \[FILE\]$' ||
     fail "$bin/tarvex --help gave no usage line"

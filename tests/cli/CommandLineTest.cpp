@@ -2,9 +2,10 @@
 // output and error, and the files afterwards. --segment lines, the counts
 // file, usage mistakes, engine errors with their cause, Chinese file names,
 // an output on a device; segments chosen by place and carrier, --exclude,
-// --unique, the place counts file and the list of places. And a table of the
-// refused runs that would write a file they read or write two files into
-// one, under every name that reaches the file.
+// --unique, the place counts file and the list of places; the user's own
+// segment data (--atlas) and the data written out (--export-atlas). And a
+// table of the refused runs that would write a file they read or write two
+// files into one, under every name that reaches the file.
 
 #include <algorithm>
 #include <filesystem>
@@ -239,10 +240,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "--segment", "1999998"},
                0, "numbers=10 segments=1 kept=0\n", "", {{"places.txt", ""}}},
         // --- the list of places ---------------------------------------------
+        // A city's segments, then those of 中国移动, 中国联通, 中国电信 and
+        // 中国广电 (Beijing's 1349xxx have none); 天津 with the 60 of 17695.
         CliRow{"ListPlacesNeedsNoFiles",
                {},
                {"--list-places"},
-               0, "北京市\t北京市\t12951\n天津市\t天津市\t3978\n河北省\t石家庄市\t2801\n...", "", {}},
+               0, "北京市\t北京市\t12951\t4717\t5601\t1636\t0\n天津市\t天津市\t4038\t2097\t1446\t495\t0\n...", "",
+               {}},
         // Beside the list, an option of a run would be ignored silently.
         CliRow{"ListPlacesTakesNoRun",
                {{"numbers.txt", kPlaceNumbers}},
@@ -265,6 +269,80 @@ INSTANTIATE_TEST_SUITE_P(
                "tarvex-cli: --list-places 不能与 --quiet 一起使用 / --list-places cannot be used with --quiet" +
                    kUsageHint,
                {}},
+        CliRow{"ListPlacesWritesNoSegmentData",
+               {},
+               {"--list-places", "--export-atlas", "@atlas.csv"},
+               2, "",
+               "tarvex-cli: --list-places 不能与 --export-atlas 一起使用 / --list-places cannot be used with "
+               "--export-atlas" +
+                   kUsageHint,
+               {{"atlas.csv", std::nullopt}}},
+        // --- the user's segment data -----------------------------------------
+        // A row moves its segment to another place and carrier; the
+        // segments it does not name keep theirs.
+        CliRow{"AtlasGivesTheSegmentsItNames",
+               {{"numbers.txt", kPlaceNumbers}, {"atlas.csv", "号段,省份,城市,运营商\r\n1381500,浙江,杭州,联通\r\n"}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--atlas", "@atlas.csv", "--segment", "1381500",
+                "--segment", "1381400", "--place-counts", "@places.txt"},
+               0, "numbers=10 segments=2 kept=3\n", "",
+               {{"places.txt", "浙江省\t杭州市\t中国联通\t2\r\n江苏省\t南京市\t中国移动\t1\r\n"}}},
+        CliRow{"LaterAtlasWins",
+               {{"numbers.txt", kPlaceNumbers},
+                {"first.csv", "1381500,浙江,杭州,联通\r\n1381400,浙江,宁波,联通\r\n"},
+                {"second.txt", "1381500\t上海\t上海\t中国电信\r\n"}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--atlas", "@first.csv", "--atlas",
+                "@second.txt", "--segment", "1381500", "--segment", "1381400", "--place-counts", "@places.txt"},
+               0, "numbers=10 segments=2 kept=3\n", "",
+               {{"places.txt", "上海市\t上海市\t中国电信\t2\r\n浙江省\t宁波市\t中国联通\t1\r\n"}}},
+        // A city the built-in data does not know is a place of its own.
+        CliRow{"AtlasNewCityIsAPlace",
+               {{"numbers.txt", kPlaceNumbers}, {"atlas.csv", "1381500,江苏,苏州工业园区,移动\r\n"}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--atlas", "@atlas.csv", "--place",
+                "苏州工业园区"},
+               0, "numbers=10 segments=1 kept=2\n", "", {{"out.txt", "13815000001\r\n13815000001\r\n"}}},
+        // One row that is wrong refuses the whole table: nothing is read
+        // or written after it, earlier files stay as they were.
+        CliRow{"AtlasRowThatIsNoSegment",
+               {{"numbers.txt", kPlaceNumbers},
+                {"atlas.csv", "号段,省份,城市\r\n1381500,浙江,杭州\r\n13800,江苏,南京\r\n"},
+                {"out.txt", "earlier\r\n"}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--atlas", "@atlas.csv", "--segment", "1381500",
+                "--export-atlas", "@export.csv"},
+               1, "",
+               "tarvex-cli: 号段数据 @atlas.csv 第 3 行：号段“13800”不是 7 位手机号段 / segment data @atlas.csv line 3: "
+               "\"13800\" is not a 7-digit mobile segment\n",
+               {{"out.txt", "earlier\r\n"}, {"export.csv", std::nullopt}}},
+        CliRow{"AtlasUnknownProvince",
+               {{"atlas.csv", "1381500,浙江,杭州,联通\r\n\r\n1381400,火星,南京,移动\r\n"}},
+               {"--list-places", "--atlas", "@atlas.csv"},
+               1, "",
+               "tarvex-cli: 号段数据 @atlas.csv 第 3 行：未知的省份“火星” / segment data @atlas.csv line 3: unknown "
+               "province \"火星\"\n",
+               {}},
+        CliRow{"MissingAtlas",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--atlas", "@missing.csv", "--segment", "1381500"},
+               1, "", "tarvex-cli: Cannot open file @missing.csv: ...", {{"out.txt", std::nullopt}}},
+        // Places are looked up in the data in use: a city of the table only
+        // after the table is read, an unknown one still a usage mistake.
+        CliRow{"UnknownPlaceWithAtlas",
+               {{"atlas.csv", "1381500,江苏,苏州工业园区,移动\r\n"}},
+               {"--numbers", "@missing.txt", "--output", "@out.txt", "--atlas", "@atlas.csv", "--place", "苏州工业园"},
+               2, "", "tarvex-cli: unknown place: 苏州工业园\n  did you mean: 江苏省苏州工业园区\n",
+               {{"out.txt", std::nullopt}}},
+        // --- the segment data written out --------------------------------
+        CliRow{"ExportAtlasAloneNeedsNoRun",
+               {{"atlas.csv", "1381500,江苏,苏州工业园区,移动\r\n"}},
+               {"--export-atlas", "@export.csv", "--atlas", "@atlas.csv", "--quiet"},
+               0, "", "", {}},
+        CliRow{"ExportAtlasWithARunNeedsItsFiles",
+               {},
+               {"--export-atlas", "@export.csv", "--segment", "1381500"},
+               2, "", "tarvex-cli: --numbers is required" + kUsageHint, {{"export.csv", std::nullopt}}},
+        CliRow{"ExportAtlasFolderMissing",
+               {},
+               {"--export-atlas", "@nofolder/export.csv"},
+               1, "", "tarvex-cli: Cannot create file @nofolder/export.csv: ...", {{"nofolder", std::nullopt}}},
         // --- Chinese file names ---------------------------------------------
         CliRow{"ChineseFileNames",
                {{"号码.txt", kNumbers}, {"号段.txt", "1381503\r\n"}},
@@ -356,7 +434,8 @@ INSTANTIATE_TEST_SUITE_P(
         // --- help and version ------------------------------------------------
         CliRow{"Help", {}, {"--help"}, 0, "用法 / Usage:\n  tarvex-cli --numbers FILE --output FILE...", "", {}},
         CliRow{"HelpWinsOverMistakes", {}, {"--segment", "1", "--help"}, 0, "用法 / Usage:...", "", {}},
-        CliRow{"Version", {}, {"--version"}, 0, "tarvex-cli 2.0\nsegment data: libphonenumber 8.12.57\n", "", {}}),
+        CliRow{"Version", {}, {"--version"}, 0,
+               "tarvex-cli 2.0\nsegment data: libphonenumber 8.12.57 with corrections\n", "", {}}),
     [](const ::testing::TestParamInfo<CliRow>& info) { return std::string(info.param.name); });
 
 // --- a file written is never a file read, nor are two written one --------
@@ -396,11 +475,13 @@ TEST_P(RefusedSameFile, NamesBothAndLeavesEveryFileAsItWas) {
   const SameFileCase& c = GetParam();
   // The options in the order the message names them by, and each one's
   // own file.
-  const std::vector<std::pair<std::string, std::string>> options = {{"--numbers", "numbers.txt"},
+  const std::vector<std::pair<std::string, std::string>> options = {{"--atlas", "atlas.csv"},
+                                                                    {"--numbers", "numbers.txt"},
                                                                     {"--segments", "segments.txt"},
                                                                     {"--output", "out.txt"},
                                                                     {"--counts", "counts.txt"},
-                                                                    {"--place-counts", "places.txt"}};
+                                                                    {"--place-counts", "places.txt"},
+                                                                    {"--export-atlas", "export.csv"}};
   const auto rank = [&](const std::string& name) {
     return std::find_if(options.begin(), options.end(), [&](const auto& o) { return o.first == name; }) -
            options.begin();
@@ -466,7 +547,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, RefusedSameFile,
                                            SameFileCase{"--place-counts", "--output"},
                                            SameFileCase{"--output", "--place-counts"},
                                            SameFileCase{"--place-counts", "--counts"},
-                                           SameFileCase{"--counts", "--place-counts"}),
+                                           SameFileCase{"--counts", "--place-counts"},
+                                           SameFileCase{"--output", "--atlas"},
+                                           SameFileCase{"--export-atlas", "--atlas"},
+                                           SameFileCase{"--export-atlas", "--numbers"},
+                                           SameFileCase{"--export-atlas", "--output"},
+                                           SameFileCase{"--output", "--export-atlas"},
+                                           SameFileCase{"--place-counts", "--export-atlas"}),
                          [](const ::testing::TestParamInfo<SameFileCase>& info) {
                            // --place-counts: PlaceCounts
                            const auto camel = [](const char* option) {
@@ -528,15 +615,19 @@ TEST_F(PlaceFiles, ListHasEveryCityOnceByProvinceLargestFirst) {
   const auto rows = tabSeparated(outcome.out, "\n");
   ASSERT_EQ(rows.size(), 340u);
   EXPECT_EQ(rows.front()[0], "北京市");
-  EXPECT_NE(outcome.out.find("\n江苏省\t南京市\t2934\n"), std::string::npos);
+  EXPECT_NE(outcome.out.find("\n江苏省\t南京市\t2934\t1493\t"), std::string::npos);
   std::vector<std::string> provinces;
   std::set<std::pair<std::string, std::string>> cities;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE("line " + std::to_string(i + 1));
-    ASSERT_EQ(rows[i].size(), 3u);
+    ASSERT_EQ(rows[i].size(), 7u);
     const std::string& province = rows[i][0];
     EXPECT_TRUE(cities.insert({province, rows[i][1]}).second) << "repeated";
     EXPECT_GT(std::stoi(rows[i][2]), 0);
+    // The carriers' segments and those of none make up the city's.
+    int ofCarriers = 0;
+    for (std::size_t c = 3; c < 7; ++c) ofCarriers += std::stoi(rows[i][c]);
+    EXPECT_LE(ofCarriers, std::stoi(rows[i][2]));
     if (provinces.empty() || provinces.back() != province) {
       EXPECT_EQ(std::count(provinces.begin(), provinces.end(), province), 0) << province << " comes back";
       provinces.push_back(province);
@@ -546,6 +637,39 @@ TEST_F(PlaceFiles, ListHasEveryCityOnceByProvinceLargestFirst) {
   }
   EXPECT_EQ(provinces.size(), 31u);
   EXPECT_EQ(provinces[9], "江苏省");
+}
+
+// The segment data written out is the data in use: the built-in data with
+// the corrections and the --atlas tables, which the list of places shows
+// too; read back with --atlas, it gives the same file again.
+TEST_F(PlaceFiles, ExportedDataIsTheDataInUse) {
+  // GB18030: 1381500,江苏,苏州工业园区,移动
+  writeFile("atlas.csv",
+            "1381500,\xBD\xAD\xCB\xD5,\xCB\xD5\xD6\xDD\xB9\xA4\xD2\xB5\xD4\xB0\xC7\xF8,\xD2\xC6\xB6\xAF\r\n");
+  const ChildOutcome exported = cli({"--export-atlas", "@export.csv", "--atlas", "@atlas.csv"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.out, "");
+  const std::string csv = readFile(path("export.csv"));
+  ASSERT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
+  const auto rows = tabSeparated(csv.substr(3), "\r\n");
+  ASSERT_EQ(rows.size(), 500601u);
+  EXPECT_EQ(rows[0], std::vector<std::string>{"号段,省份,城市,运营商"});
+  const auto has = [&](const std::string& row) { return csv.find("\r\n" + row + "\r\n") != std::string::npos; };
+  EXPECT_TRUE(has("1381500,江苏省,苏州工业园区,中国移动"));
+  EXPECT_TRUE(has("1381501,江苏省,常州市,中国移动"));
+  EXPECT_TRUE(has("1980000,,,中国移动"));
+  EXPECT_TRUE(has("1769540,天津市,天津市,中国联通"));
+  EXPECT_TRUE(has("1349000,北京市,北京市,"));
+  EXPECT_FALSE(has("1540000,,,中国移动"));
+  EXPECT_TRUE(std::is_sorted(rows.begin() + 1, rows.end()));
+
+  const ChildOutcome again = cli({"--export-atlas", "@again.csv", "--atlas", "@export.csv"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(readFile(path("again.csv")) == csv);
+
+  const ChildOutcome list = cli({"--list-places", "--atlas", "@atlas.csv"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("\n江苏省\t苏州工业园区\t1\t1\t0\t0\t0\n"), std::string::npos);
 }
 
 // Over a larger run of numbers with repeats: each line of the place counts

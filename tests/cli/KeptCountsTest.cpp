@@ -55,7 +55,7 @@ TEST_P(KeptCountsTable, AreTheEngineCountsOfTheSameKeptNumbers) {
   }
   SegmentSet segments{TextOrder(std::locale::classic())};
   segments.addLines({"1381500", "1300000", "1302333", "1200007", "1385100", "1999999"});
-  const SegmentAtlas& atlas = SegmentAtlas::get();
+  const SegmentAtlas& atlas = SegmentAtlas::builtIn();
 
   cli::CountFiles files;
   files.segments = &segments;

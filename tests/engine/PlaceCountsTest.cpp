@@ -20,7 +20,7 @@ TEST_F(PlaceCountsFile, OneLinePerPlaceAndCarrierLargestFirst) {
                              "17030001234", "1381500", "17726001234", "138150", "", "13815001234"}) {
     kept.append(number);
   }
-  const SegmentAtlas& atlas = SegmentAtlas::get();
+  const SegmentAtlas& atlas = SegmentAtlas::builtIn();
   // Ties keep the atlas order (provinces by code), 未知 last.
   EXPECT_EQ(visible(placeCountsText(atlas, countKeptByPlace(atlas, kept))), visible("江苏省\t常州市\t中国移动\t4\r\n"
                                              "未知\t未知\t未知\t3\r\n"
@@ -34,7 +34,7 @@ TEST_F(PlaceCountsFile, CountsAddUpToTheKeptNumbers) {
   KeptLines kept;
   for (std::int32_t i = 0; i < 5000; ++i) kept.append(std::to_string(13000000000 + i * 1399217LL));
   std::int64_t total = 0;
-  for (const PlaceCount& count : countKeptByPlace(SegmentAtlas::get(), kept)) {
+  for (const PlaceCount& count : countKeptByPlace(SegmentAtlas::builtIn(), kept)) {
     EXPECT_GT(count.count, 0);
     total += count.count;
   }
@@ -42,7 +42,7 @@ TEST_F(PlaceCountsFile, CountsAddUpToTheKeptNumbers) {
 }
 
 TEST_F(PlaceCountsFile, NoKeptNumbersWriteAnEmptyFile) {
-  const SegmentAtlas& atlas = SegmentAtlas::get();
+  const SegmentAtlas& atlas = SegmentAtlas::builtIn();
   EXPECT_EQ(placeCountsText(atlas, countKeptByPlace(atlas, KeptLines())), "");
 }
 

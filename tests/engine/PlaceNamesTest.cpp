@@ -16,7 +16,7 @@ using Names = std::vector<std::string>;
 
 Names fullNames(const std::vector<PlaceRef>& places) {
   Names names;
-  for (const PlaceRef& place : places) names.push_back(fullPlaceName(SegmentAtlas::get(), place));
+  for (const PlaceRef& place : places) names.push_back(fullPlaceName(SegmentAtlas::builtIn(), place));
   return names;
 }
 
@@ -30,7 +30,7 @@ void PrintTo(const NameRow& row, std::ostream* os) { *os << row.name; }
 class PlaceNameRule : public ::testing::TestWithParam<NameRow> {};
 
 TEST_P(PlaceNameRule, NamesThePlaces) {
-  EXPECT_EQ(fullNames(findPlaces(SegmentAtlas::get(), GetParam().name)), GetParam().means);
+  EXPECT_EQ(fullNames(findPlaces(SegmentAtlas::builtIn(), GetParam().name)), GetParam().means);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameRow{"南京 ", {}}, NameRow{"江苏省 南京市", {}}));
 
 TEST(PlaceNames, SuggestsUpToFiveNamesThatContainTheText) {
-  const SegmentAtlas& atlas = SegmentAtlas::get();
+  const SegmentAtlas& atlas = SegmentAtlas::builtIn();
   EXPECT_EQ(placesContaining(atlas, "南京"), Names{"江苏省南京市"});
   EXPECT_EQ(placesContaining(atlas, "南京", 0), Names{});
   EXPECT_EQ(placesContaining(atlas, "州").size(), 5u);
@@ -70,7 +70,7 @@ TEST(PlaceNames, SuggestsUpToFiveNamesThatContainTheText) {
 }
 
 TEST(PlaceNames, SearchShowsNamedPlacesElseThoseContainingTheText) {
-  const SegmentAtlas& atlas = SegmentAtlas::get();
+  const SegmentAtlas& atlas = SegmentAtlas::builtIn();
   EXPECT_EQ(fullNames(searchPlaces(atlas, "江苏")), Names{"江苏省"});
   EXPECT_EQ(fullNames(searchPlaces(atlas, "江苏南京")), Names{"江苏省南京市"});
   EXPECT_EQ(fullNames(searchPlaces(atlas, "海南")), (Names{"海南省", "青海省海南藏族自治州"}));

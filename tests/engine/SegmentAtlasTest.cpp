@@ -1,6 +1,7 @@
 // The segment atlas against libphonenumber read a second way
-// (atlas-reference.py asks the library's own geocoder and carrier lookup),
-// the data's quirks, the counts per province and what a choice gives.
+// (atlas-reference.py asks the library's own geocoder, carrier lookup and
+// number validation, and applies corrections.tsv itself), the data's
+// quirks, the corrections, the counts per province and what a choice gives.
 
 #include <algorithm>
 #include <fstream>
@@ -16,7 +17,7 @@
 namespace tarvex::test {
 namespace {
 
-const SegmentAtlas& atlas() { return SegmentAtlas::get(); }
+const SegmentAtlas& atlas() { return SegmentAtlas::builtIn(); }
 
 struct Reference {
   struct Segment {
@@ -151,6 +152,36 @@ INSTANTIATE_TEST_SUITE_P(
                       QuirkRow{"13815000", "", "", "未知"},
                       QuirkRow{"13815O0", "", "", "未知"}));
 
+// The corrections (corrections.tsv) over 8.12.57's data, with the segments
+// around each, and the segments libphonenumber takes for no mobile numbers
+// (154, 1740600 .. 1749999), which keep neither the data's carrier nor a
+// place.
+INSTANTIATE_TEST_SUITE_P(
+    Corrections, SegmentAtlasQuirks,
+    ::testing::Values(QuirkRow{"1979999", "", "", "中国移动"},
+                      // 198 is 中国移动's; 8.12.57 says 中国电信.
+                      QuirkRow{"1980000", "", "", "中国移动"},
+                      QuirkRow{"1989999", "", "", "中国移动"},
+                      QuirkRow{"1990000", "", "", "中国电信"},
+                      // 17695: no place in 8.12.57; 天津 and five cities of 宁夏 since.
+                      QuirkRow{"1769529", "", "", "中国联通"},
+                      QuirkRow{"1769530", "宁夏回族自治区", "吴忠市", "中国联通"},
+                      QuirkRow{"1769532", "宁夏回族自治区", "石嘴山市", "中国联通"},
+                      QuirkRow{"1769535", "宁夏回族自治区", "中卫市", "中国联通"},
+                      QuirkRow{"1769539", "宁夏回族自治区", "银川市", "中国联通"},
+                      QuirkRow{"1769540", "天津市", "天津市", "中国联通"},
+                      QuirkRow{"1769599", "天津市", "天津市", "中国联通"},
+                      QuirkRow{"1769600", "山西省", "太原市", "中国联通"},
+                      // No mobile numbers: the data's carrier goes too.
+                      QuirkRow{"1539999", "湖南省", "长沙市", "中国电信"},
+                      QuirkRow{"1540000", "", "", "未知"},
+                      QuirkRow{"1549999", "", "", "未知"},
+                      QuirkRow{"1550000", "吉林省", "长春市", "中国联通"},
+                      QuirkRow{"1740599", "", "", "中国电信"},
+                      QuirkRow{"1740600", "", "", "未知"},
+                      QuirkRow{"1749999", "", "", "未知"},
+                      QuirkRow{"1750000", "", "", "中国联通"}));
+
 TEST(SegmentAtlas, PlacesAndTotalsAsTheDataHasThem) {
   std::int32_t withCarrier = 0;
   std::int32_t withCity = 0;
@@ -160,8 +191,10 @@ TEST(SegmentAtlas, PlacesAndTotalsAsTheDataHasThem) {
   }
   for (std::size_t c = 1; c < kCarrierKinds; ++c) withCarrier += atlas().unknownPlaceSegments()[c];
   EXPECT_EQ(atlas().cities().size(), 340u);
-  EXPECT_EQ(withCarrier, 519000);
-  EXPECT_EQ(withCity, 321047);
+  // 519,000 in 8.12.57's carrier data, less the 19,400 of 154 and
+  // 1740600 .. 1749999; 321,047 with a city there, and the 70 of 17695.
+  EXPECT_EQ(withCarrier, 499600);
+  EXPECT_EQ(withCity, 321117);
 
   const auto nanjing = std::find_if(atlas().cities().begin(), atlas().cities().end(),
                                     [](const AtlasCity& c) { return c.name == "南京市"; });
@@ -209,7 +242,7 @@ TEST(SegmentAtlas, AChoiceGivesExactlyItsSegmentsInOrder) {
        atlas().unknownPlaceSegments()[static_cast<int>(Carrier::Broadnet)]},
       {"nothing", {{}, false, AtlasChoice::kAnyCarrier}, 0},
       {"no carrier", {{nanjingIndex}, true, 0}, 0},
-      {"the whole country, the four carriers", everything, 519000},
+      {"the whole country, the four carriers", everything, 499600},
       {"every segment", everythingAnyCarrier, 700000},
   };
   for (const ChoiceRow& row : rows) {
@@ -232,8 +265,12 @@ TEST(SegmentAtlas, AChoiceGivesExactlyItsSegmentsInOrder) {
 TEST(SegmentAtlas, NamesItsData) {
   EXPECT_EQ(SegmentAtlas::dataName(), "libphonenumber");
   EXPECT_FALSE(SegmentAtlas::dataVersion().empty());
-  EXPECT_EQ(SegmentAtlas::dataLabel(),
-            std::string(SegmentAtlas::dataName()) + " " + std::string(SegmentAtlas::dataVersion()));
+  EXPECT_EQ(SegmentAtlas::correctionCount(), 7);
+  const std::string data = "libphonenumber " + std::string(SegmentAtlas::dataVersion());
+  EXPECT_EQ(SegmentAtlas::builtInLabel(), data + " with corrections");
+  EXPECT_EQ(SegmentAtlas::builtInLabelChinese(), data + "（含更正）");
+  EXPECT_EQ(atlas().label(), SegmentAtlas::builtInLabel());
+  EXPECT_EQ(atlas().labelChinese(), SegmentAtlas::builtInLabelChinese());
 }
 
 }  // namespace

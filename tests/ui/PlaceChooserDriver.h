@@ -85,7 +85,7 @@ inline bool inPlace(const tarvex::SegmentAtlas& atlas, const tarvex::SegmentPlac
 // carriers (box names). A segment with neither place nor carrier is nothing
 // the data knows of: no choice takes it.
 inline std::vector<std::string> segmentsIn(const QList<QStringList>& places, const QStringList& carriers) {
-  const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
+  const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::builtIn();
   std::vector<std::vector<std::string>> paths;
   for (const QStringList& place : places) {
     std::vector<std::string> path;
@@ -111,7 +111,7 @@ inline std::vector<std::string> segmentsIn(const QList<QStringList>& places, con
 // Per city index of the atlas, how many of its segments have one of the
 // carriers (box names).
 inline std::vector<std::size_t> cityCounts(const QStringList& carriers) {
-  const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
+  const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::builtIn();
   const std::array<bool, tarvex::kCarrierKinds> wanted = wantedCarriers(carriers);
   std::vector<std::size_t> counts(atlas.cities().size(), 0);
   for (std::int32_t s = tarvex::SegmentAtlas::kFirstSegment; s <= tarvex::SegmentAtlas::kLastSegment; ++s) {

@@ -85,7 +85,7 @@ class PlaceChooserTest : public QObject, private WindowFixture {
 
   void tree() {
     show(AtlasChoice{});
-    const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
+    const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::builtIn();
     QTreeWidget* t = chooser::tree(dialog.get());
     QCOMPARE(t->topLevelItemCount(), 1);
     QTreeWidgetItem* country = t->topLevelItem(0);
@@ -134,7 +134,7 @@ class PlaceChooserTest : public QObject, private WindowFixture {
         << QStringList{"中国移动", "中国电信"} << int(Qt::PartiallyChecked);
     QTest::newRow("全国, only 中国广电") << QList<QStringList>{{kCountry}} << QStringList{"中国广电"} << int(Qt::Checked);
     QList<QStringList> everyPlace;
-    for (const auto& province : tarvex::SegmentAtlas::get().provinces()) everyPlace << QStringList{kCountry, chooser::name(province.name)};
+    for (const auto& province : tarvex::SegmentAtlas::builtIn().provinces()) everyPlace << QStringList{kCountry, chooser::name(province.name)};
     everyPlace << QStringList{kCountry, kUnknown};
     QTest::newRow("every province and 未知归属地") << everyPlace << four << int(Qt::Checked);
     QTest::newRow("no carrier") << QList<QStringList>{{kCountry}} << QStringList{} << int(Qt::Checked);
@@ -167,7 +167,7 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     const std::vector<std::string> expected = chooser::segmentsIn(ticks, carriers);
 
     // What the window puts into the editor.
-    QCOMPARE(PlaceChooserDialog::segmentsOf(dialog->choice()), expected);
+    QCOMPARE(PlaceChooserDialog::segmentsOf(*dialog->atlas(), dialog->choice()), expected);
     QCOMPARE(label("ChosenCount")->text(), chosenLine(expected.size()));
     QCOMPARE(button("ReplaceButton")->isEnabled(), !expected.empty());
     QCOMPARE(button("AddButton")->isEnabled(), !expected.empty());
@@ -282,12 +282,12 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     field->clear();
     const std::vector<std::string> expected =
         chooser::segmentsIn({{kCountry, "江苏省", "南京市"}, {kCountry, "北京市"}}, chooser::kCarrierNames);
-    QCOMPARE(tarvex::SegmentAtlas::get().segments(dialog->choice()), expected);
+    QCOMPARE(tarvex::SegmentAtlas::builtIn().segments(dialog->choice()), expected);
     QCOMPARE(label("ChosenCount")->text(), chosenLine(expected.size()));
   }
 
   void startsFromTheGivenChoice() {
-    const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
+    const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::builtIn();
     AtlasChoice start;
     start.cities = {atlas.provinces()[0].cities.front(), atlas.provinces()[9].cities.back()};
     start.unknownPlace = true;
@@ -308,14 +308,14 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     show(start, true);
     QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit*>(QStringLiteral("PlaceSearch")));
     QStringList reached;
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 17; ++i) {
       const QString name = QApplication::focusWidget()->objectName();
       if (!reached.contains(name)) reached << name;
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    const QStringList controls = {"PlaceSearch",     "PlaceTree",      "CarrierMobile", "CarrierUnicom",
-                                  "CarrierTelecom",  "CarrierBroadnet", "CarrierUnknown", "ReplaceButton",
-                                  "AddButton",       "CancelButton"};
+    const QStringList controls = {"PlaceSearch",    "PlaceTree",       "CarrierMobile", "CarrierUnicom",
+                                  "CarrierTelecom", "CarrierBroadnet", "CarrierUnknown", "ImportButton",
+                                  "ExportButton",   "ReplaceButton",   "AddButton",      "CancelButton"};
     // In the order they stand on the dialog.
     QCOMPARE(reached, controls);
   }
@@ -351,7 +351,7 @@ class PlaceChooserTest : public QObject, private WindowFixture {
   void unknownCarrierBox() {
     QFETCH(bool, ticked);
     QFETCH(int, beijing);
-    const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
+    const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::builtIn();
     show(chooser::kWindowDefault);
     QCheckBox* box = chooser::carrierBox(dialog.get(), chooser::kUnknownCarrier);
     QVERIFY(box != nullptr);
@@ -368,7 +368,7 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     QCOMPARE(atlas.count(engineChoice), beijing);
     QCOMPARE(item->text(1), QString::number(beijing));
     QCOMPARE(label("ChosenCount")->text(), chosenLine(static_cast<std::size_t>(beijing)));
-    QCOMPARE(PlaceChooserDialog::segmentsOf(dialog->choice()), atlas.segments(engineChoice));
+    QCOMPARE(PlaceChooserDialog::segmentsOf(*dialog->atlas(), dialog->choice()), atlas.segments(engineChoice));
   }
 
   // Within a province the cities stand by their count for the ticked
@@ -398,7 +398,7 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     }
     // Expected: the atlas's cities of the province (its own order breaks
     // ties) by the count a reading of every segment finds.
-    const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
+    const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::builtIn();
     const auto& atlasProvince = *std::find_if(atlas.provinces().begin(), atlas.provinces().end(),
                                               [&](const auto& p) { return chooser::name(p.name) == province; });
     const std::vector<std::size_t> counts = chooser::cityCounts(carriers);
@@ -616,6 +616,9 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     QTest::newRow("replace") << "ReplaceButton" << "替换编辑框";
     QTest::newRow("add") << "AddButton" << "添加到编辑框";
     QTest::newRow("cancel") << "CancelButton" << "取消";
+    QTest::newRow("import") << "ImportButton" << "导入号段数据";
+    QTest::newRow("export") << "ExportButton" << "导出号段数据";
+    QTest::newRow("restore") << "RestoreButton" << "恢复内置数据";
   }
 
   void accessibleNames() {
@@ -633,7 +636,9 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     show(AtlasChoice{});
     QCOMPARE(dialog->windowTitle(), QStringLiteral("按归属地选择号码段"));
     QCOMPARE(label("DataLabel")->text(),
-             QStringLiteral("号码归属地数据：") + QString::fromStdString(tarvex::SegmentAtlas::dataLabel()));
+             QStringLiteral("号码归属地数据：libphonenumber %1（含更正）")
+                 .arg(QString::fromUtf8(tarvex::SegmentAtlas::dataVersion().data(),
+                                        static_cast<qsizetype>(tarvex::SegmentAtlas::dataVersion().size()))));
     QVERIFY(label("DataLabel")->text().contains(QStringLiteral("libphonenumber")));
     QCOMPARE(dialog->font().families(), form->font().families());
     QCOMPARE(dialog->font().pixelSize(), form->font().pixelSize());
@@ -656,7 +661,7 @@ class PlaceChooserTest : public QObject, private WindowFixture {
 
  private:
   void show(const AtlasChoice& start, bool active = false) {
-    dialog = std::make_unique<PlaceChooserDialog>(start, form.get());
+    dialog = std::make_unique<PlaceChooserDialog>(start, form->segmentData(), form.get());
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     if (active) {

@@ -45,7 +45,7 @@ void tick(QWidget* dialog, const QStringList& path) {
 // The city with the fewest segments that still has three or more (in a
 // province of several cities), for small editor texts.
 QStringList smallCity() {
-  const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::get();
+  const tarvex::SegmentAtlas& atlas = tarvex::SegmentAtlas::builtIn();
   std::vector<int> counts(atlas.cities().size(), 0);
   for (std::int32_t s = tarvex::SegmentAtlas::kFirstSegment; s <= tarvex::SegmentAtlas::kLastSegment; ++s) {
     const tarvex::SegmentPlace place = atlas.at(s);

@@ -41,7 +41,7 @@ while IFS='|' read -r option pattern; do
 done <<TABLE
 --version|Tarvex $version
 -v|Tarvex $version
---version|segment data: libphonenumber [0-9][0-9.]*
+--version|segment data: libphonenumber [0-9][0-9.]* with corrections
 --help|Usage: .*tarvex \[options\] \[FILE\]
 --help|  -v, --version  *Displays version information\.
 -h|  FILE  *Numbers file (one number per line) to fill in\.
