@@ -78,7 +78,7 @@ windows: windows-deps
 test-windows: windows
 	$(WINE) ./scripts/wine-run.sh wineboot --init
 	cd $(WINDOWS_BUILD) && $(WINE) ctest --output-on-failure -j $(JOBS); \
-		status=$$?; $(WINE) ./scripts/wine-run.sh --server -k || true; exit $$status
+		status=$$?; $(WINE) $(CURDIR)/scripts/wine-run.sh --server -k || true; exit $$status
 
 # Sanitizer builds: every test in its own build folder, any finding fatal.
 SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \

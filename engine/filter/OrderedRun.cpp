@@ -139,7 +139,10 @@ class Pieces {
 
   void publishLocked() {
     std::int64_t count = writtenLines_;
-    if (head_ < next_ && slotOf(head_).state == Slot::Working) count += slotOf(head_).done.load(std::memory_order_relaxed);
+    // A piece past the one that ended the run is never written: counting
+    // its lines would show more than the run's final count.
+    if (head_ < next_ && head_ <= endPiece_ && slotOf(head_).state == Slot::Working)
+      count += slotOf(head_).done.load(std::memory_order_relaxed);
     processedCount_.store(static_cast<std::int32_t>(std::min(count, maxLines_)), std::memory_order_relaxed);
   }
 

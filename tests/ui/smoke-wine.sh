@@ -187,10 +187,15 @@ answer() {
 
 # The buttons' places in the form (ui/Unit1.ui): 开始 in the top row, the
 # two file buttons in the row below it (which starts 49 pixels down).
+# The open dialogs start in the user's Documents folder, not the one the
+# program was started in: they are given the files' whole Windows names
+# (Wine shows / as drive Z:). The save dialog starts in the numbers file's
+# folder.
+windows_data="Z:$(printf '%s' "$data" | tr / '\\')"
 click 92 76 # 待处理的手机号码数据文件
-answer '打开待处理号码文件' '号码.txt'
+answer '打开待处理号码文件' "$windows_data\\号码.txt"
 click 92 116 # 待筛选手机号码段列表文件
-answer '打开错误的号码文件' '号码段.txt'
+answer '打开错误的号码文件' "$windows_data\\号码段.txt"
 click 84 26 # 开始处理号码数据文件
 answer '处理后数据保存为' '结果.txt'
 
