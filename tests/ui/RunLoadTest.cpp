@@ -232,6 +232,8 @@ class RunLoadTest : public QObject, private WindowFixture {
       QVERIFY(run->waitForLoads());
       QCOMPARE(form->ProgressBar1->maximum(), 3);
       QVERIFY(run->waitUntilIdle());
+      // A run that failed says why before the panels show it.
+      QCOMPARE(errors->texts, QStringList());
       QCOMPARE(panels(), QStringLiteral("3 3 3"));
       QCOMPARE(form->ProgressBar1->value(), 0);
       QVERIFY(!form->Timer1->isActive());
