@@ -111,22 +111,22 @@ test-tsan: deps
 			ctest --test-dir build-tsan/$$d --output-on-failure -j $(JOBS) || exit 1; \
 	done
 
-# Fuzzing: each libFuzzer program for FUZZ_SECONDS. The growing corpus, the
-# logs and any crash input stay in build-fuzz; fuzz/corpus holds the seeds.
+# Fuzzing: each libFuzzer program for FUZZ_SECONDS, JOBS of them at once.
+# The growing corpus, the logs and any crash input stay in build-fuzz;
+# fuzz/corpus holds the seeds.
 FUZZ_SECONDS ?= 60
 FUZZERS := list-file segment-set filter-run place-names segment-table
 
 fuzz: deps
 	cmake --preset fuzz $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz-,$(FUZZERS))
-	@for f in $(FUZZERS); do \
-		mkdir -p build-fuzz/corpus/$$f build-fuzz/artifacts/$$f build-fuzz/logs; \
-		echo "fuzz-$$f: $(FUZZ_SECONDS) s, log in build-fuzz/logs/$$f.log"; \
-		if ! $(SAN_ENV) ./build-fuzz/fuzz/fuzz-$$f -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
+	@printf '%s\n' $(FUZZERS) | $(SAN_ENV) FUZZ_SECONDS=$(FUZZ_SECONDS) xargs -P $(JOBS) -I '{}' sh -c '\
+		f={}; mkdir -p build-fuzz/corpus/$$f build-fuzz/artifacts/$$f build-fuzz/logs; \
+		echo "fuzz-$$f: $$FUZZ_SECONDS s, log in build-fuzz/logs/$$f.log"; \
+		if ! ./build-fuzz/fuzz/fuzz-$$f -max_total_time=$$FUZZ_SECONDS -timeout=30 \
 			-print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$$f/ \
 			build-fuzz/corpus/$$f fuzz/corpus/$$f >build-fuzz/logs/$$f.log 2>&1; then \
 			tail -n 60 build-fuzz/logs/$$f.log; \
-			echo "fuzz-$$f failed; the input is in build-fuzz/artifacts/$$f/"; exit 1; \
+			echo "fuzz-$$f failed; the input is in build-fuzz/artifacts/$$f/"; exit 255; \
 		fi; \
-		grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' build-fuzz/logs/$$f.log; \
-	done
+		grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)" build-fuzz/logs/$$f.log | sed "s/^/fuzz-$$f: /"'
