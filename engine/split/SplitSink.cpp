@@ -1,0 +1,193 @@
+#include "engine/split/SplitSink.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+
+#include "engine/base/EngineError.h"
+
+namespace tarvex {
+
+namespace {
+
+// A file's waiting lines keep their memory after a batch only up to this,
+// so that a thousand files written once each hold little.
+constexpr std::size_t kKeptCapacity = std::size_t{4} << 10;
+
+std::string inFolder(const std::string& folder, std::string_view name) {
+  const char last = folder.empty() ? '/' : folder.back();
+  return folder + (last == '/' || last == '\\' ? "" : "/") + std::string(name);
+}
+
+}  // namespace
+
+SplitSink::SplitSink(const SegmentAtlas& atlas, SplitFields fields, const std::string& folder, FileEnv& env,
+                     CancelToken abandon, SplitLimits limits)
+    : atlas_(atlas), fields_(fields), folder_(folder), env_(env), abandon_(abandon), limits_(limits) {
+  fileOfPlace_.assign((atlas.cities().size() + 1) * kCarrierKinds, -1);
+  madeFolder_ = makeFolders(folder_);
+  try {
+    work_ = makeWorkFolder(folder_, "tarvex-split");
+  } catch (...) {
+    if (madeFolder_) removeEmptyFolder(folder_);
+    throw;
+  }
+}
+
+SplitSink::~SplitSink() { undo(); }
+
+void SplitSink::checkAbandon() const {
+  if (abandon_.requested()) throw EngineError::cancelled();
+}
+
+int SplitSink::fileFor(SegmentPlace place) {
+  int& known = fileOfPlace_[static_cast<std::size_t>(place.city + 1) * kCarrierKinds +
+                            static_cast<std::size_t>(place.carrier)];
+  if (known >= 0) return known;
+  const std::string name = splitFileName(atlas_, fields_, place);
+  const auto [found, added] = fileOfKey_.try_emplace(fileNameKey(name), static_cast<int>(files_.size()));
+  if (added) {
+    File file;
+    file.target = inFolder(folder_, name);
+    // Moving a folder aside and back is no save of a file.
+    if (isFolder(file.target)) {
+      throw EngineError::cannotCreate(file.target).because(EngineError::Cause::NotRegularFile);
+    }
+    file.temporary = inFolder(work_, std::to_string(files_.size()));
+    file.backup = file.temporary + ".old";
+    files_.push_back(std::move(file));
+  }
+  known = found->second;
+  return known;
+}
+
+void SplitSink::write(const KeptLines& kept) {
+  checkAbandon();
+  kept.forEachEntry([this](std::string_view number) {
+    const int index = fileFor(atlas_.lookup(number.substr(0, SegmentAtlas::kSegmentLength)));
+    File& file = files_[static_cast<std::size_t>(index)];
+    file.waiting.append(number);
+    file.waiting.append("\r\n");
+    waitingBytes_ += number.size() + 2;
+    if (file.waiting.size() >= limits_.batchBytes) writeWaiting(file);
+  });
+  kept_ += kept.count();
+  if (waitingBytes_ <= limits_.bufferedBytes) return;
+  // The biggest first, down to half the bound, so that the next pieces do
+  // not come back here at once.
+  std::vector<std::size_t> order(files_.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(),
+            [this](std::size_t a, std::size_t b) { return files_[a].waiting.size() > files_[b].waiting.size(); });
+  for (const std::size_t index : order) {
+    if (waitingBytes_ <= limits_.bufferedBytes / 2) break;
+    writeWaiting(files_[index]);
+  }
+}
+
+void SplitSink::writeWaiting(File& file) {
+  if (file.waiting.empty()) return;
+  checkAbandon();
+  AppendFile& handle = handleOf(static_cast<int>(&file - files_.data()));
+  env_.beforeWriting(file.target);
+  handle.write(file.waiting.data(), file.waiting.size());
+  waitingBytes_ -= file.waiting.size();
+  if (file.waiting.capacity() > kKeptCapacity) {
+    std::string().swap(file.waiting);
+  } else {
+    file.waiting.clear();
+  }
+}
+
+AppendFile& SplitSink::handleOf(int index) {
+  File& file = files_[static_cast<std::size_t>(index)];
+  if (file.open >= 0) {
+    OpenFile& open = open_[static_cast<std::size_t>(file.open)];
+    open.lastUse = ++uses_;
+    return open.handle;
+  }
+  std::size_t slot = open_.size();
+  if (open_.size() < std::max<std::size_t>(limits_.openFiles, 1)) {
+    open_.emplace_back();
+  } else {
+    slot = static_cast<std::size_t>(
+        std::min_element(open_.begin(), open_.end(),
+                         [](const OpenFile& a, const OpenFile& b) { return a.lastUse < b.lastUse; }) -
+        open_.begin());
+    closeHandle(static_cast<int>(slot));
+  }
+  OpenFile& open = open_[slot];
+  if (file.created) {
+    open.handle.reopen(file.temporary);
+  } else {
+    open.handle.create(file.temporary, file.target);
+    file.created = true;
+  }
+  open.file = index;
+  open.lastUse = ++uses_;
+  file.open = static_cast<int>(slot);
+  return open.handle;
+}
+
+void SplitSink::closeHandle(int slot) {
+  OpenFile& open = open_[static_cast<std::size_t>(slot)];
+  files_[static_cast<std::size_t>(open.file)].open = -1;
+  open.file = -1;
+  open.handle.close();
+}
+
+void SplitSink::commit() {
+  try {
+    checkAbandon();
+    // Every file whole and on disk before the first takes its name.
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      File& file = files_[i];
+      writeWaiting(file);
+      handleOf(static_cast<int>(i)).sync();
+      closeHandle(file.open);
+    }
+    for (File& file : files_) {
+      checkAbandon();
+      if (pathExists(file.target)) {
+        moveFile(file.target, file.backup);
+        file.movedAside = true;
+      }
+      env_.beforeReplacing(file.target);
+      moveFile(file.temporary, file.target);
+      file.stage = Stage::Placed;
+    }
+  } catch (...) {
+    undo();
+    throw;
+  }
+  finished_ = true;
+  // Saved: what was replaced can go. A backup that will not go stays in
+  // the work folder, which then stays too, rather than fail a done save.
+  for (const File& file : files_) {
+    if (file.movedAside) removeFile(file.backup);
+  }
+  removeEmptyFolder(work_);
+  syncFolder(folder_);
+}
+
+void SplitSink::undo() noexcept {
+  if (finished_) return;
+  finished_ = true;
+  open_.clear();  // closes what is open
+  for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
+    try {
+      if (file->movedAside) {
+        moveFile(file->backup, file->target);
+      } else if (file->stage == Stage::Placed) {
+        removeFile(file->target);
+      }
+    } catch (const std::exception&) {
+      // Left in the work folder, which then stays: nothing is lost.
+    }
+    if (file->created && file->stage != Stage::Placed) removeFile(file->temporary);
+  }
+  removeEmptyFolder(work_);
+  if (madeFolder_) removeEmptyFolder(folder_);
+}
+
+}  // namespace tarvex
