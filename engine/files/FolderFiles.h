@@ -40,6 +40,11 @@ bool removeEmptyFolder(const std::string& path) noexcept;
 // failure (the content is in place already).
 void syncFolder(const std::string& path) noexcept;
 
+// Waits until everything written to the file system that holds `path` is
+// on disk, at once, where the system can (Linux): true. False where it
+// cannot, and each file must be synced alone.
+bool syncFileSystemOf(const std::string& path);
+
 // Moves `from` to `to` in the same folder tree, replacing a file at `to`.
 void moveFile(const std::string& from, const std::string& to);
 

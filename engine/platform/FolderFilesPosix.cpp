@@ -72,6 +72,21 @@ void syncFolder(const std::string& path) noexcept {
   ::close(fd);
 }
 
+bool syncFileSystemOf(const std::string& path) {
+#ifdef __linux__
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw writeFailure(errno);
+  // One wait for a thousand files instead of a journal commit for each.
+  const int error = ::syncfs(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  if (error != 0) throw writeFailure(error);
+  return true;
+#else
+  (void)path;
+  return false;
+#endif
+}
+
 void moveFile(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) throw writeFailure(errno);
 }

@@ -87,6 +87,8 @@ bool removeEmptyFolder(const std::string& path) noexcept {
 // Each move is written through; nothing more to flush.
 void syncFolder(const std::string& /*path*/) noexcept {}
 
+bool syncFileSystemOf(const std::string& /*path*/) { return false; }
+
 void moveFile(const std::string& from, const std::string& to) {
   if (::MoveFileExW(windows::wideFromUtf8(from).c_str(), windows::wideFromUtf8(to).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
@@ -118,9 +120,12 @@ void AppendFile::create(const std::string& path, const std::string& /*keepModeOf
 void AppendFile::reopen(const std::string& path) {
   state_.reset();
   auto state = std::make_unique<State>();
-  state->file = ::CreateFileW(windows::wideFromUtf8(path).c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING,
+  // Write access, not only appending: FlushFileBuffers asks for it.
+  state->file = ::CreateFileW(windows::wideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (state->file == INVALID_HANDLE_VALUE) throw writeFailure();
+  const LARGE_INTEGER none{};
+  if (!::SetFilePointerEx(state->file, none, nullptr, FILE_END)) throw writeFailure();
   state_ = std::move(state);
 }
 

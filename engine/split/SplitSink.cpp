@@ -106,16 +106,16 @@ AppendFile& SplitSink::handleOf(int index) {
     open.lastUse = ++uses_;
     return open.handle;
   }
-  std::size_t slot = open_.size();
-  if (open_.size() < std::max<std::size_t>(limits_.openFiles, 1)) {
-    open_.emplace_back();
-  } else {
-    slot = static_cast<std::size_t>(
-        std::min_element(open_.begin(), open_.end(),
-                         [](const OpenFile& a, const OpenFile& b) { return a.lastUse < b.lastUse; }) -
-        open_.begin());
-    closeHandle(static_cast<int>(slot));
+  // A free place, else a new one within the budget, else the least used.
+  auto place = std::find_if(open_.begin(), open_.end(), [](const OpenFile& o) { return o.file < 0; });
+  if (place == open_.end() && open_.size() < std::max<std::size_t>(limits_.openFiles, 1)) {
+    place = open_.emplace(open_.end());
+  } else if (place == open_.end()) {
+    place = std::min_element(open_.begin(), open_.end(),
+                             [](const OpenFile& a, const OpenFile& b) { return a.lastUse < b.lastUse; });
+    closeHandle(static_cast<int>(place - open_.begin()));
   }
+  const auto slot = static_cast<std::size_t>(place - open_.begin());
   OpenFile& open = open_[slot];
   if (file.created) {
     open.handle.reopen(file.temporary);
@@ -139,12 +139,17 @@ void SplitSink::closeHandle(int slot) {
 void SplitSink::commit() {
   try {
     checkAbandon();
-    // Every file whole and on disk before the first takes its name.
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-      File& file = files_[i];
-      writeWaiting(file);
-      handleOf(static_cast<int>(i)).sync();
-      closeHandle(file.open);
+    // Every file whole and on disk before the first takes its name: all
+    // at once where the system can, else each in turn.
+    for (File& file : files_) writeWaiting(file);
+    for (std::size_t slot = 0; slot < open_.size(); ++slot) {
+      if (open_[slot].file >= 0) closeHandle(static_cast<int>(slot));
+    }
+    if (!files_.empty() && !syncFileSystemOf(work_)) {
+      for (std::size_t i = 0; i < files_.size(); ++i) {
+        handleOf(static_cast<int>(i)).sync();
+        closeHandle(files_[i].open);
+      }
     }
     for (File& file : files_) {
       checkAbandon();
