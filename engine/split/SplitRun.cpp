@@ -18,6 +18,11 @@ class SplitInput final : public OutputSink {
   SplitInput(SplitSink& files, DistinctLines* distinct, const std::function<void(const KeptLines&)>& written)
       : files_(files), distinct_(distinct), written_(written) {}
 
+  // Numbers found again cannot be sorted before the order is known.
+  void prepare(const KeptLines& piece) override {
+    if (distinct_ == nullptr) files_.prepare(piece);
+  }
+
   void write(const KeptLines& piece) override {
     const KeptLines* kept = &piece;
     if (distinct_ != nullptr) {

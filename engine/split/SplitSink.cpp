@@ -1,6 +1,7 @@
 #include "engine/split/SplitSink.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <string_view>
 
@@ -24,7 +25,20 @@ std::string inFolder(const std::string& folder, std::string_view name) {
 SplitSink::SplitSink(const SegmentAtlas& atlas, SplitFields fields, const std::string& folder, FileEnv& env,
                      CancelToken abandon, SplitLimits limits)
     : atlas_(atlas), fields_(fields), folder_(folder), env_(env), abandon_(abandon), limits_(limits) {
-  fileOfPlace_.assign((atlas.cities().size() + 1) * kCarrierKinds, -1);
+  std::unordered_map<std::string, std::uint32_t> groupOfKey;
+  const std::size_t places = (atlas.cities().size() + 1) * kCarrierKinds;
+  for (std::size_t code = 0; code < places; ++code) {
+    SegmentPlace place;
+    place.carrier = static_cast<Carrier>(code % kCarrierKinds);
+    place.city = static_cast<int>(code / kCarrierKinds) - 1;
+    if (place.city >= 0) place.province = atlas.cities()[static_cast<std::size_t>(place.city)].province;
+    std::string name = splitFileName(atlas, fields, place);
+    const auto [found, added] =
+        groupOfKey.try_emplace(fileNameKey(name), static_cast<std::uint32_t>(groupNames_.size()));
+    if (added) groupNames_.push_back(std::move(name));
+    groupOfPlace_.push_back(found->second);
+  }
+  fileOfGroup_.assign(groupNames_.size(), -1);
   madeFolder_ = makeFolders(folder_);
   try {
     work_ = makeWorkFolder(folder_, "tarvex-split");
@@ -40,37 +54,96 @@ void SplitSink::checkAbandon() const {
   if (abandon_.requested()) throw EngineError::cancelled();
 }
 
-int SplitSink::fileFor(SegmentPlace place) {
-  int& known = fileOfPlace_[static_cast<std::size_t>(place.city + 1) * kCarrierKinds +
-                            static_cast<std::size_t>(place.carrier)];
+int SplitSink::fileOfGroup(std::uint32_t group) {
+  int& known = fileOfGroup_[group];
   if (known >= 0) return known;
-  const std::string name = splitFileName(atlas_, fields_, place);
-  const auto [found, added] = fileOfKey_.try_emplace(fileNameKey(name), static_cast<int>(files_.size()));
-  if (added) {
-    File file;
-    file.target = inFolder(folder_, name);
-    // Moving a folder aside and back is no save of a file.
-    if (isFolder(file.target)) {
-      throw EngineError::cannotCreate(file.target).because(EngineError::Cause::NotRegularFile);
-    }
-    file.temporary = inFolder(work_, std::to_string(files_.size()));
-    file.backup = file.temporary + ".old";
-    files_.push_back(std::move(file));
+  File file;
+  file.target = inFolder(folder_, groupNames_[group]);
+  // Moving a folder aside and back is no save of a file.
+  if (isFolder(file.target)) {
+    throw EngineError::cannotCreate(file.target).because(EngineError::Cause::NotRegularFile);
   }
-  known = found->second;
+  file.temporary = inFolder(work_, std::to_string(files_.size()));
+  file.backup = file.temporary + ".old";
+  files_.push_back(std::move(file));
+  known = static_cast<int>(files_.size()) - 1;
   return known;
+}
+
+std::uint32_t SplitSink::groupOf(std::string_view number) const {
+  const SegmentPlace place = atlas_.lookup(number.substr(0, SegmentAtlas::kSegmentLength));
+  return groupOfPlace_[static_cast<std::size_t>(place.city + 1) * kCarrierKinds +
+                       static_cast<std::size_t>(place.carrier)];
+}
+
+void SplitSink::prepare(const KeptLines& kept) {
+  Prepared piece;
+  {
+    // The buffers this piece's slot had last time, to fill again.
+    const std::lock_guard lock(preparedMutex_);
+    if (const auto found = prepared_.find(&kept); found != prepared_.end()) piece = std::move(found->second);
+  }
+  // Each line's file, then each file's bytes, then every line copied to
+  // its file's stretch: a stable sort by file in two passes.
+  std::vector<std::uint32_t> groups;
+  std::vector<std::size_t> bytesOf(groupNames_.size(), 0);
+  groups.reserve(static_cast<std::size_t>(kept.count()));
+  kept.forEachEntry([&](std::string_view number) {
+    groups.push_back(groupOf(number));
+    bytesOf[groups.back()] += number.size() + 2;
+  });
+  piece.stretches.clear();
+  std::vector<std::size_t> at(groupNames_.size(), 0);
+  std::size_t total = 0;
+  for (std::size_t group = 0; group < bytesOf.size(); ++group) {
+    if (bytesOf[group] == 0) continue;
+    at[group] = total;
+    piece.stretches.push_back({static_cast<std::uint32_t>(group), total, total + bytesOf[group]});
+    total += bytesOf[group];
+  }
+  piece.bytes.resize(total);
+  std::size_t line = 0;
+  const std::string_view all = kept.bytes();
+  for (std::size_t start = 0; start < all.size(); ++line) {
+    const std::size_t end = all.find('\r', start) + 2;
+    std::size_t& to = at[groups[line]];
+    std::memcpy(piece.bytes.data() + to, all.data() + start, end - start);
+    to += end - start;
+    start = end;
+  }
+  piece.fresh = true;
+  const std::lock_guard lock(preparedMutex_);
+  prepared_[&kept] = std::move(piece);
+}
+
+void SplitSink::add(int index, std::string_view lines) {
+  File& file = files_[static_cast<std::size_t>(index)];
+  file.waiting.append(lines);
+  waitingBytes_ += lines.size();
+  if (file.waiting.size() >= limits_.batchBytes) writeWaiting(file);
 }
 
 void SplitSink::write(const KeptLines& kept) {
   checkAbandon();
-  kept.forEachEntry([this](std::string_view number) {
-    const int index = fileFor(atlas_.lookup(number.substr(0, SegmentAtlas::kSegmentLength)));
-    File& file = files_[static_cast<std::size_t>(index)];
-    file.waiting.append(number);
-    file.waiting.append("\r\n");
-    waitingBytes_ += number.size() + 2;
-    if (file.waiting.size() >= limits_.batchBytes) writeWaiting(file);
-  });
+  Prepared* piece = nullptr;
+  {
+    const std::lock_guard lock(preparedMutex_);
+    if (const auto found = prepared_.find(&kept); found != prepared_.end() && found->second.fresh) {
+      piece = &found->second;
+    }
+  }
+  if (piece != nullptr) {
+    // Only this thread touches a fresh piece until its buffer is claimed again.
+    piece->fresh = false;
+    for (const Stretch& stretch : piece->stretches) {
+      add(fileOfGroup(stretch.group),
+          std::string_view(piece->bytes.data() + stretch.begin, stretch.end - stretch.begin));
+    }
+  } else {
+    kept.forEachEntry([this](std::string_view number) {
+      add(fileOfGroup(groupOf(number)), std::string_view(number.data(), number.size() + 2));  // with its CR LF
+    });
+  }
   kept_ += kept.count();
   if (waitingBytes_ <= limits_.bufferedBytes) return;
   // The biggest first, down to half the bound, so that the next pieces do

@@ -25,12 +25,15 @@
 // file takes its name. Errors: EngineError as FolderFiles.h says; "Cannot
 // create file %s" (NotRegularFile) for a name that is a folder;
 // EngineError::cancelled() once `abandon` is seen.
-// Threads: write() is called one piece at a time (any thread, as the
-// ordered run does); commit() after the last write.
+// Threads: prepare() on any number of threads at once, each with its own
+// piece; write() one piece at a time (any thread, as the ordered run does);
+// commit() after the last write.
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -59,6 +62,9 @@ class SplitSink final : public OutputSink {
   SplitSink(const SplitSink&) = delete;
   SplitSink& operator=(const SplitSink&) = delete;
 
+  // Sorts the piece's numbers by file, keeping their order within each
+  // (on the worker); write() then appends each file's stretch at once.
+  void prepare(const KeptLines& kept) override;
   void write(const KeptLines& kept) override;
   void commit();
 
@@ -83,7 +89,22 @@ class SplitSink final : public OutputSink {
     std::uint64_t lastUse = 0;
   };
 
-  int fileFor(SegmentPlace place);
+  // A piece's numbers by file, each file's in order: the file's group (see
+  // groupOfPlace_) and its stretch of `bytes`.
+  struct Stretch {
+    std::uint32_t group = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  struct Prepared {
+    std::vector<char> bytes;
+    std::vector<Stretch> stretches;
+    bool fresh = false;  // made for the piece's present lines, not yet written
+  };
+
+  std::uint32_t groupOf(std::string_view number) const;
+  int fileOfGroup(std::uint32_t group);
+  void add(int index, std::string_view lines);
   void writeWaiting(File& file);
   AppendFile& handleOf(int index);
   void closeHandle(int slot);
@@ -99,9 +120,17 @@ class SplitSink final : public OutputSink {
   bool madeFolder_ = false;
   std::string work_;
   std::vector<File> files_;
-  std::vector<int> fileOfPlace_;  // (city + 1) * kCarrierKinds + carrier; -1 none yet
-  std::unordered_map<std::string, int> fileOfKey_;
+  // Each place's file, known before the run from the names alone: places
+  // ((city + 1) * kCarrierKinds + carrier) whose names are one file share
+  // a group; each group's name; its file once it has a number, else -1.
+  std::vector<std::uint32_t> groupOfPlace_;
+  std::vector<std::string> groupNames_;
+  std::vector<int> fileOfGroup_;
   std::vector<OpenFile> open_;
+  // Keyed by the run's piece buffers, which the run reuses only once a
+  // piece is written.
+  std::mutex preparedMutex_;
+  std::unordered_map<const KeptLines*, Prepared> prepared_;
   std::uint64_t uses_ = 0;
   std::size_t waitingBytes_ = 0;
   std::int64_t kept_ = 0;
