@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameRow{"ShortLine", kProvince, "138", "未知归属地.txt"},
                       NameRow{"NotDigits", kCarrier, "abc", "未知运营商.txt"},
                       NameRow{"EmptyLine", kProvince, "", "未知归属地.txt"}),
-    [](const ::testing::TestParamInfo<NameRow>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<NameRow>& paramInfo) { return paramInfo.param.name; });
 
 struct SafeRow {
   const char* name;
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 for (int i = 0; i < 65; ++i) s += "江";
                                 return s + ".txt";
                               }()}),
-    [](const ::testing::TestParamInfo<SafeRow>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SafeRow>& paramInfo) { return paramInfo.param.name; });
 
 TEST(SplitFileNameList, HoldsEveryNameOnceWithTheUnknownsLast) {
   const SegmentAtlas& atlas = SegmentAtlas::builtIn();

@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SplitFailure,
                                            FailureRow{"LateFileCannotTakeItsName", 0, 3, false},
                                            FailureRow{"LastFileCannotTakeItsName", 0, 4, false},
                                            FailureRow{"Abandoned", 0, 0, true}),
-                         [](const ::testing::TestParamInfo<FailureRow>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FailureRow>& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(SplitFolder, MissingFolderIsMadeAndGoesAgainWhenTheSplitFails) {
   FailingEnv env;
@@ -235,7 +235,7 @@ TEST_P(SplitBounds, ManyFilesComeOutWhole) {
 INSTANTIATE_TEST_SUITE_P(Rows, SplitBounds,
                          ::testing::Values(BoundRow{"TwoOpenFiles", {2, std::size_t{64} << 20, 1}},
                                            BoundRow{"SmallTotalBuffer", {64, 4096, std::size_t{1} << 20}}),
-                         [](const ::testing::TestParamInfo<BoundRow>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<BoundRow>& paramInfo) { return paramInfo.param.name; });
 
 class SplitRun : public SplitFolder {
  protected:
