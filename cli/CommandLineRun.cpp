@@ -23,6 +23,8 @@
 #include "engine/filter/StreamRun.h"
 #include "engine/atlas/SegmentAtlas.h"
 #include "engine/atlas/SegmentData.h"
+#include "engine/files/ListFile.h"
+#include "engine/split/SplitRun.h"
 
 namespace tarvex::cli {
 
@@ -87,24 +89,52 @@ int filter(const Options& o, const std::optional<AtlasChoice>& chosen, const Seg
 
   std::atomic<std::int32_t> processed{0};
   std::atomic<std::uint64_t> bytesRead{0};
+  const FilterMode mode{o.exclude, o.unique};
+  // A split's files wait in a work folder only the run can put back: from
+  // here a second Ctrl+C asks it to, rather than quitting.
+  if (o.hasSplit) Interrupt::deferQuit();
   progress.start(numbers.file().size());
   auto run = std::async(std::launch::async, [&] {
-    return streamFilter(numbers, segments, o.outputPath, processed, cancel, split, FilterMode{o.exclude, o.unique},
+    if (!o.hasSplit) {
+      const StreamTotals t = streamFilter(numbers, segments, o.outputPath, processed, cancel, split, mode,
+                                          FileEnv::standard(), &bytesRead);
+      return SplitTotals{t.lines, t.kept, 1, t.stopped};
+    }
+    // With no segment choice at all, every line is sorted.
+    const bool chosenSegments = o.hasSegmentFile || !o.segmentLines.empty() || chosen.has_value();
+    SplitOutput output;
+    output.folder = o.outputPath;
+    output.fields = o.splitFields;
+    output.atlas = &data.atlas();
+    output.abandon = CancelToken(Interrupt::quitFlag());
+    return splitNumbers(numbers, chosenSegments ? &segments : nullptr, output, processed, cancel, split, mode,
                         FileEnv::standard(), &bytesRead);
   });
   while (run.wait_for(kProgressEvery) != std::future_status::ready) {
     progress.show(bytesRead.load(std::memory_order_relaxed), processed.load(std::memory_order_relaxed));
   }
   const bool interrupted = Interrupt::requested();
-  StreamTotals totals;
+  SplitTotals totals;
   try {
     totals = run.get();
+  } catch (const EngineError& e) {
+    progress.finish(bytesRead.load(), processed.load());
+    if (e.kind() == EngineError::Kind::Cancelled && Interrupt::quitRequested()) {
+      sayError("interrupted twice; the split is undone, the folder is as it was");
+      return kInterruptedStatus;
+    }
+    throw;
   } catch (...) {
     progress.finish(bytesRead.load(), processed.load());
     throw;
   }
   progress.finish(bytesRead.load(), totals.lines);
   numbers.close();
+  // A second Ctrl+C once the files are in place: nothing more is written.
+  if (Interrupt::quitRequested()) {
+    sayError("interrupted twice after the split was saved; no counts written");
+    return kInterruptedStatus;
+  }
   if (o.hasCountsFile || o.hasPlaceCountsFile) counts.save();
 
   if (interrupted) {
@@ -112,9 +142,34 @@ int filter(const Options& o, const std::optional<AtlasChoice>& chosen, const Seg
              std::to_string(totals.kept) + " kept so far are saved");
     return kInterruptedStatus;
   }
+  const std::string filesWritten = o.hasSplit ? " files=" + std::to_string(totals.files) : "";
   console::write(stdout, "numbers=" + std::to_string(totals.lines) + " segments=" +
-                             std::to_string(segments.count()) + " kept=" + std::to_string(totals.kept) + "\n");
+                             std::to_string(segments.count()) + filesWritten + " kept=" + std::to_string(totals.kept) +
+                             "\n");
   return 0;
+}
+
+// A file a split may write that is a file the run reads or writes besides:
+// the same rule as for the output file, for every name the split can give
+// a file with the segment data in use. "" when there is none.
+std::string splitFilesMistake(const Options& o, const SegmentAtlas& atlas) {
+  std::vector<std::pair<const char*, std::string>> others = {{"--numbers", o.numbersPath}};
+  if (o.hasSegmentFile) others.emplace_back("--segments", o.segmentFilePath);
+  for (const std::string& path : o.atlasPaths) others.emplace_back("--atlas", path);
+  if (o.hasCountsFile) others.emplace_back("--counts", o.countsPath);
+  if (o.hasPlaceCountsFile) others.emplace_back("--place-counts", o.placeCountsPath);
+  if (o.hasExportAtlasFile) others.emplace_back("--export-atlas", o.exportAtlasPath);
+  const char last = o.outputPath.empty() ? '/' : o.outputPath.back();
+  const std::string folder = last == '/' || last == '\\' ? o.outputPath : o.outputPath + "/";
+  for (const std::string& name : splitFileNames(atlas, o.splitFields)) {
+    for (const auto& [option, path] : others) {
+      if (sameFile(folder + name, path)) {
+        return "--split-by 要写的 " + name + " 与 " + option + " 是同一个文件 / the split's " + name + " and " +
+               option + " name the same file";
+      }
+    }
+  }
+  return {};
 }
 
 // The list, the segment data written out, or a run, with the segment data
@@ -126,6 +181,13 @@ int act(ParsedCommandLine::Outcome outcome, const Options& o) {
   if (outcome == ParsedCommandLine::Outcome::ListPlaces) {
     console::write(stdout, placeListText(data.atlas()));
     return 0;
+  }
+  if (o.hasSplit) {
+    const std::string mistake = splitFilesMistake(o, data.atlas());
+    if (!mistake.empty()) {
+      sayError(mistake);
+      return 2;
+    }
   }
   if (o.hasExportAtlasFile) {
     exportSegmentData(data.atlas(), o.exportAtlasPath);

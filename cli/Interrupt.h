@@ -5,7 +5,11 @@
 // process at once with status 130, writing nothing more (a save in progress
 // never reaches its target, which is replaced only once the new file is
 // whole).
-// Threads: install() once, from main; the flag is a lock-free atomic that
+// While a split is under way (deferQuit), a second one does not end the
+// process: its files are in a work folder of their own that only the run
+// can put back, so the second one raises quitFlag(), which the split reads
+// as its request to undo itself; the run then ends with status 130.
+// Threads: install() once, from main; the flags are lock-free atomics that
 // the signal handler sets and any thread reads.
 
 #include <atomic>
@@ -19,6 +23,10 @@ class Interrupt {
   static void install();
   static const std::atomic<bool>& flag();
   static bool requested() { return flag().load(std::memory_order_relaxed); }
+  // From here on a second Ctrl+C raises quitFlag() instead of quitting.
+  static void deferQuit();
+  static const std::atomic<bool>& quitFlag();
+  static bool quitRequested() { return quitFlag().load(std::memory_order_relaxed); }
 };
 
 }  // namespace tarvex::cli

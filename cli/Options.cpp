@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 #include "engine/files/ListFile.h"
 #include "engine/atlas/SegmentAtlas.h"
 
@@ -12,7 +14,7 @@ std::string helpText() {
          "  tarvex-cli --numbers FILE --output FILE [--segments FILE] [--segment TEXT]...\n"
          "             [--place NAME]... [--carrier NAME]... [--exclude] [--unique]\n"
          "             [--counts FILE] [--place-counts FILE] [--atlas FILE]...\n"
-         "             [--export-atlas FILE] [--quiet]\n"
+         "             [--export-atlas FILE] [--split-by FIELDS] [--quiet]\n"
          "  tarvex-cli --list-places [--atlas FILE]...\n"
          "  tarvex-cli --export-atlas FILE [--atlas FILE]...\n"
          "  tarvex-cli --help | --version\n"
@@ -24,8 +26,9 @@ std::string helpText() {
          "\n"
          "  --numbers FILE    号码文件，每行一个号码（必须存在）\n"
          "                    the numbers file, one number per line (must exist)\n"
-         "  --output FILE     输出文件；新文件完整写好后才替换旧文件\n"
+         "  --output FILE     输出文件；新文件完整写好后才替换旧文件（带 --split-by 时是文件夹）\n"
          "                    the output file; replaced only once the new one is whole\n"
+         "                    (a folder with --split-by)\n"
          "  --segments FILE   号段文件，每行一个号段\n"
          "                    the segment file, one segment per line\n"
          "  --segment TEXT    再加一个号段，原样使用（不去空格），可重复\n"
@@ -71,6 +74,11 @@ std::string helpText() {
          "                    --atlas) as CSV: UTF-8 with a byte-order mark, the header\n"
          "                    号段,省份,城市,运营商, segments ascending, each line ending\n"
          "                    CR LF; without --numbers it writes only this file\n"
+         "  --split-by FIELDS 按归属地或运营商分拣到 --output 文件夹中的多个文件：province、\n"
+         "                    city、carrier 或用逗号连接（city,carrier）；见下文\n"
+         "                    sorts the kept numbers into files in the --output folder by\n"
+         "                    place or carrier: province, city, carrier or a comma list\n"
+         "                    (city,carrier); see below\n"
          "  --quiet           不显示进度 / no progress bar\n"
          "  --help            显示本帮助 / show this help\n"
          "  --version         显示版本和号段数据 / show the version and the segment data\n"
@@ -120,11 +128,37 @@ std::string helpText() {
          "\n"
          "写入的文件（--output、--counts、--place-counts、--export-atlas）不能是读取的文件\n"
          "（--numbers、--segments、--atlas），也不能两个是同一个文件；经符号链接、硬链接或\n"
-         "另一种路径写法指向同一个文件也一样。这是用法错误，不读取也不写任何文件。\n"
+         "另一种路径写法指向同一个文件也一样；分拣可能写入的每个文件也是如此。这是用法错误，\n"
+         "不读取也不写任何文件。\n"
          "A file written (--output, --counts, --place-counts, --export-atlas) may not be a\n"
          "file read (--numbers, --segments, --atlas), nor may two of them be one file, also\n"
-         "when a symbolic link, a hard link or another spelling of its path leads there.\n"
-         "That is a usage mistake, refused before any file is read or written.\n"
+         "when a symbolic link, a hard link or another spelling of its path leads there;\n"
+         "so for every file a split may write. That is a usage mistake, refused before\n"
+         "any file is read or written.\n"
+         "\n"
+         "分拣（--split-by）：每个保留的号码写入文件夹中的一个文件，文件名是它的字段用 - 连接，\n"
+         "顺序总是省、市、运营商（江苏省.txt、江苏省-南京市.txt、中国移动.txt、\n"
+         "江苏省-南京市-中国移动.txt；市总带着省）。归属地按号码前 7 位在使用中的号段数据\n"
+         "（含 --atlas）中查找，与 --place-counts 相同；查不到的记在“未知归属地”，运营商\n"
+         "不明的记在“未知运营商”下。每个文件按输入顺序，每行以 CR LF 结尾。文件夹不存在时\n"
+         "自动创建。没有 --segments、--segment、--place、--carrier 时分拣号码文件的每一行，\n"
+         "否则只分拣保留的号码；可与 --exclude、--unique、--counts、--place-counts 同用。\n"
+         "所有文件一起保存：中途失败时，文件夹里原有的文件保持原样，不留临时文件；本次\n"
+         "不写的文件从不改动。文件名中 Windows 或 Linux 不允许的字符换成 _。\n"
+         "标准输出为 numbers=N segments=K files=F kept=M（F 为写入的文件数）。\n"
+         "Split (--split-by): each kept number goes to one file in the folder, named by\n"
+         "its fields joined with -, always in the order province, city, carrier (江苏省.txt,\n"
+         "江苏省-南京市.txt, 中国移动.txt, 江苏省-南京市-中国移动.txt; a city brings its\n"
+         "province). The place is that of the number's first 7 digits in the segment data\n"
+         "in use (--atlas included), as for --place-counts; an unknown place goes under\n"
+         "未知归属地, an unknown carrier under 未知运营商. Each file keeps the input order,\n"
+         "each line ending CR LF. A missing folder is made. Without --segments, --segment,\n"
+         "--place or --carrier every line of the numbers file is sorted, else only the\n"
+         "kept numbers; --exclude, --unique, --counts and --place-counts combine with it.\n"
+         "The files are saved together: a failure part way leaves the folder's files as\n"
+         "they were and no temporary file behind; files the split does not write are\n"
+         "never touched. Characters Windows or Linux refuse in a file name become _.\n"
+         "Standard output gets numbers=N segments=K files=F kept=M (F: the files written).\n"
          "\n"
          "号码文件边读边筛，从不整个读入内存，多大的文件都能处理；号码数到结束时才知道。\n"
          "标准错误是终端时显示进度：已读字节与文件大小、已检查的号码数、每秒号码数。\n"
@@ -134,10 +168,12 @@ std::string helpText() {
          "examined and how many a second.\n"
          "\n"
          "Ctrl+C：停止筛选，已检查的号码中保留的照常保存（退出码 130）；读取号段文件时按下\n"
-         "        则什么都不写。再按一次立即退出，不再写任何文件。\n"
+         "        则什么都不写。再按一次立即退出，不再写任何文件（分拣时先撤销本次分拣，\n"
+         "        文件夹保持原样）。\n"
          "Ctrl+C: stops the filter and saves the numbers kept among those examined so far\n"
          "        (exit status 130); while the segment file loads, nothing is written. A\n"
-         "        second Ctrl+C quits at once, writing nothing more.\n"
+         "        second Ctrl+C quits at once, writing nothing more (a split first undoes\n"
+         "        itself, leaving the folder as it was).\n"
          "\n"
          "成功时在标准输出打印 / On success, standard output gets:\n"
          "  numbers=N segments=K kept=M\n"
@@ -200,6 +236,34 @@ std::string filesMistake(const std::vector<FileOption>& files) {
   return {};
 }
 
+// The fields of --split-by, a comma list of province, city and carrier in
+// any order, each once: "" when they are fine, else the mistake.
+std::string readSplitFields(const std::string& text, SplitFields& fields) {
+  std::vector<std::string> seen;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string field = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (field.empty()) return "--split-by 有空字段 / --split-by has an empty field";
+    if (std::find(seen.begin(), seen.end(), field) != seen.end()) {
+      return "--split-by 重复了字段 " + field + " / --split-by names " + field + " twice";
+    }
+    seen.push_back(field);
+    if (field == "province") {
+      fields.province = true;
+    } else if (field == "city") {
+      fields.city = true;
+    } else if (field == "carrier") {
+      fields.carrier = true;
+    } else {
+      return "--split-by 不认识字段 " + field + "（可用 province、city、carrier） / --split-by: unknown field " +
+             field + " (province, city or carrier)";
+    }
+    if (comma == std::string::npos) return {};
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -236,6 +300,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   addRepeatable("--segment", o.segmentLines);
   addRepeatable("--place", o.places);
   addRepeatable("--carrier", o.carriers);
+  std::string splitBy;
+  CLI::Option* splitOption = app.add_option("--split-by", splitBy);
   bool listPlaces = false;
   CLI::Option* listPlacesFlag = app.add_flag("--list-places", listPlaces);
   app.add_flag("--exclude", o.exclude);
@@ -284,6 +350,18 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     for (const CLI::Option* given : app.parse_order()) {
       if (given != quietFlag && !isFile(given, "--atlas") && !isFile(given, "--export-atlas")) run = true;
     }
+  }
+  if (splitOption->count() > 0) {
+    o.hasSplit = true;
+    parsed.mistake = readSplitFields(splitBy, o.splitFields);
+    if (parsed.mistake.empty() && app.count("--output") == 0) {
+      parsed.mistake = "--split-by 需要 --output 指定输出文件夹 / --split-by needs --output naming the output folder";
+    }
+    // A folder that is not there yet is made; a file is not one.
+    if (parsed.mistake.empty() && fileExists(o.outputPath)) {
+      parsed.mistake = "--split-by 的 --output 是已有的文件，不是文件夹 / with --split-by, --output names a file, not a folder";
+    }
+    if (!parsed.mistake.empty()) return parsed;
   }
   for (const FileOption& file : files) {
     const bool given = file.option->count() > 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/split/SplitNames.h"
+
 namespace tarvex::cli {
 
 struct Options {
@@ -25,6 +27,9 @@ struct Options {
   std::vector<std::string> carriers;  // each --carrier, likewise
   bool hasPlaceCountsFile = false;
   std::string placeCountsPath;
+  // --split-by: the output is a folder of one file per place or carrier.
+  bool hasSplit = false;
+  SplitFields splitFields;
   bool exclude = false;
   bool unique = false;
   bool quiet = false;

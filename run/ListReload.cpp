@@ -40,6 +40,7 @@ class ReplacingHeldFile final : public FileEnv {
     inner_.beforeReading(path);
     letGo(held_);
   }
+  void beforeWriting(const std::string& target) override { inner_.beforeWriting(target); }
   void beforeReplacing(const std::string& target) override { inner_.beforeReplacing(target); }
 
  private:

@@ -24,6 +24,9 @@ class FileEnv {
   virtual void beforeOpening(const std::string& /*path*/, CancelToken /*cancel*/) {}
   // A load has the file open and locked and knows it fits; no byte is read.
   virtual void beforeReading(const std::string& /*path*/) {}
+  // A save is about to write more of the new content of `target` (what a
+  // full disk or a failing device would refuse).
+  virtual void beforeWriting(const std::string& /*target*/) {}
   // A save's new content is whole on disk and about to take the place of
   // `target` (the file the path names once links are followed).
   virtual void beforeReplacing(const std::string& /*target*/) {}

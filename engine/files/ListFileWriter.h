@@ -33,7 +33,7 @@ class ListFileWriter {
   // `reading`, when given, is a file this process holds open for reading;
   // when the target is that same file, the save does not take the target's
   // lock (the reader holds it), so a run may write over its own input.
-  // `env` is told beforeReplacing at commit.
+  // `env` is told beforeWriting at each write and beforeReplacing at commit.
   void open(const std::string& path, FileEnv& env = FileEnv::standard(),
             const ListFileReader* reading = nullptr);
   void write(const char* data, std::size_t size);

@@ -166,7 +166,7 @@ class Pieces {
 // One worker: claims pieces, reads them, scans them in steps of
 // kReportBytes, and hands each over finished.
 void work(Pieces& pieces, PieceReader& reader, const ScanRules& rules, SegmentLookup& lookup,
-          CancelToken stopRequested, const RunSplit& split) {
+          CancelToken stopRequested, const RunSplit& split, OutputSink& sink) {
   const ScanFunction scan = (split.kernel != nullptr ? *split.kernel : bestScanKernel()).scan;
   Pieces::Piece piece;
   ScanText text;
@@ -200,6 +200,7 @@ void work(Pieces& pieces, PieceReader& reader, const ScanRules& rules, SegmentLo
       if (text.pos >= pieceEnd) break;
       pieces.progress(piece, done);
     }
+    sink.prepare(*piece.kept);
     pieces.finish(piece, done, whole, last);
     if (!whole || last) return;
   }
@@ -243,7 +244,7 @@ RunLines runInOrder(const PieceSource& source, const SegmentSet& segments, bool 
                                                   : std::make_unique<SegmentLookup>(segments, prefixLength);
       const ScanRules rules = ScanRules::of(*lookup, prefixLength, exclude);
       const std::unique_ptr<PieceReader> reader = source.reader(pieceBytes);
-      work(pieces, *reader, rules, *lookup, stopRequested, split);
+      work(pieces, *reader, rules, *lookup, stopRequested, split, sink);
     } catch (...) {
       {
         const std::lock_guard lock(failureMutex);

@@ -57,6 +57,11 @@ class PieceSource {
 class OutputSink {
  public:
   virtual ~OutputSink() = default;
+  // The kept lines of a piece, on the worker that scanned it, before the
+  // piece waits for its turn: where a sink does the work on each line that
+  // needs no order, on every core. Called for several pieces at once (each
+  // with its own lines), and for pieces a stop or a failure then drops.
+  virtual void prepare(const KeptLines& /*kept*/) {}
   // The kept lines of the next piece, in file order.
   virtual void write(const KeptLines& kept) = 0;
 };

@@ -32,6 +32,7 @@
 #include "engine/files/ListFileWriter.h"
 #include "engine/base/Parallel.h"
 #include "engine/platform/MemoryCeiling.h"
+#include "engine/platform/SystemErrorCause.h"
 
 namespace tarvex {
 
@@ -90,6 +91,12 @@ Cause causeOf(int error) {
     default: return Cause::Unknown;
   }
 }
+
+}  // namespace
+
+EngineError::Cause causeOfSystemError(int code) { return causeOf(code); }
+
+namespace {
 
 EngineError openFailure(const std::string& path, int error) {
   return EngineError::cannotOpen(path).because(causeOf(error), error);
@@ -531,6 +538,7 @@ void ListFileWriter::open(const std::string& path, FileEnv& env, const ListFileR
 }
 
 void ListFileWriter::write(const char* data, std::size_t size) {
+  state_->env->beforeWriting(state_->target);
   if (state_->direct) {
     const SigpipeHeldBack heldBack;
     if (const int error = writeAll(state_->existing.get(), data, size)) throw writeFailure(error);

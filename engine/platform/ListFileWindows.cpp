@@ -29,6 +29,7 @@
 #include "engine/files/ListFileReader.h"
 #include "engine/files/ListFileWriter.h"
 #include "engine/platform/MemoryCeiling.h"
+#include "engine/platform/SystemErrorCause.h"
 #include "engine/platform/WindowsText.h"
 
 namespace tarvex {
@@ -80,6 +81,12 @@ EngineError::Cause causeOf(DWORD error) {
   }
   return Cause::Unknown;
 }
+
+}  // namespace
+
+EngineError::Cause causeOfSystemError(int code) { return causeOf(static_cast<DWORD>(code)); }
+
+namespace {
 
 // The error with the cause of the system's error `code`.
 EngineError because(const EngineError& error, DWORD code) {
@@ -364,6 +371,7 @@ void ListFileWriter::open(const std::string& path, FileEnv& env, const ListFileR
 void ListFileWriter::write(const char* data, std::size_t size) {
   if (!state_) throw EngineError::streamWrite();
   try {
+    state_->env->beforeWriting(state_->path);
     std::size_t done = 0;
     while (done < size) {
       const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, kMaxPiece));

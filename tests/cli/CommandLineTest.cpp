@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CliFixture.h"
+#include "engine/split/SplitNames.h"
 
 namespace tarvex::test {
 namespace {
@@ -73,7 +74,10 @@ class CommandLineTable : public CliFixture, public ::testing::WithParamInterface
 
 TEST_P(CommandLineTable, ExitStatusStreamsAndFiles) {
   const CliRow& row = GetParam();
-  for (const auto& [name, bytes] : row.files) writeFile(name, bytes);
+  for (const auto& [name, bytes] : row.files) {
+    std::filesystem::create_directories(pathOf(path(name)).parent_path());
+    writeFile(name, bytes);
+  }
   const ChildOutcome outcome = cli(row.args);
   EXPECT_EQ(outcome.status, row.status);
   expectText(outcome.out, row.out, "standard output");
@@ -431,6 +435,116 @@ INSTANTIATE_TEST_SUITE_P(
                2, "", "tarvex-cli: --counts 与 --output 是同一个文件 / --counts and --output name the same file" +
                           kUsageHint,
                {{"out.txt", std::nullopt}}},
+        // --- the split: one file per place or carrier ---------------------------
+        CliRow{"SplitEveryLineByCityAndCarrierInAnyOrder",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out", "--split-by", "carrier,city"},
+               0, "numbers=10 segments=0 files=8 kept=10\n", "",
+               {{"out/江苏省-常州市-中国移动.txt", "13815000001\r\n13815000001\r\n"},
+                {"out/江苏省-南京市-中国移动.txt", "13814000001\r\n"},
+                {"out/江苏省-南京市-中国联通.txt", "13000060001\r\n"},
+                {"out/福建省-厦门市-中国联通.txt", "18650000001\r\n"},
+                {"out/未知归属地-中国移动.txt", "13447100001\r\n"},
+                {"out/未知归属地-中国广电.txt", "19200000001\r\n"},
+                {"out/未知归属地-未知运营商.txt", "14000000001\r\n12345678901\r\n"},
+                {"out/北京市-北京市-未知运营商.txt", "13490000001\r\n"}}},
+        CliRow{"SplitOnlyTheKeptNumbersByProvince",
+               {{"numbers.txt", kPlaceNumbers}, {"segments.txt", "1381500\r\n1300006\r\n"}},
+               {"--numbers", "@numbers.txt", "--output", "@out", "--segments", "@segments.txt", "--split-by",
+                "province"},
+               0, "numbers=10 segments=2 files=1 kept=3\n", "",
+               {{"out/江苏省.txt", "13815000001\r\n13000060001\r\n13815000001\r\n"},
+                {"out/未知归属地.txt", std::nullopt}}},
+        CliRow{"SplitUnique",
+               {{"numbers.txt", kPlaceNumbers}, {"segments.txt", "1381500\r\n1300006\r\n"}},
+               {"--numbers", "@numbers.txt", "--output", "@out", "--segments", "@segments.txt", "--split-by",
+                "province", "--unique"},
+               0, "numbers=10 segments=2 files=1 kept=2\n", "",
+               {{"out/江苏省.txt", "13815000001\r\n13000060001\r\n"}}},
+        CliRow{"SplitExclude",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out", "--segment", "1381500", "--exclude", "--split-by",
+                "carrier"},
+               0, "numbers=10 segments=1 files=4 kept=8\n", "",
+               {{"out/中国移动.txt", "13814000001\r\n13447100001\r\n"},
+                {"out/中国联通.txt", "13000060001\r\n18650000001\r\n"},
+                {"out/中国广电.txt", "19200000001\r\n"},
+                {"out/未知运营商.txt", "14000000001\r\n13490000001\r\n12345678901\r\n"}}},
+        CliRow{"SplitReplacesItsFilesAndLeavesTheOthers",
+               {{"numbers.txt", kPlaceNumbers}, {"out/中国移动.txt", "old\r\n"}, {"out/中国联通.txt", "old\r\n"},
+                {"out/notes.txt", "mine\r\n"}},
+               {"--numbers", "@numbers.txt", "--output", "@out", "--segment", "1381400", "--split-by", "carrier"},
+               0, "numbers=10 segments=1 files=1 kept=1\n", "",
+               {{"out/中国移动.txt", "13814000001\r\n"},
+                {"out/中国联通.txt", "old\r\n"},
+                {"out/notes.txt", "mine\r\n"}}},
+        CliRow{"SplitWithCountsAndPlaceCountsInItsFolder",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out", "--segment", "1381500", "--split-by", "city",
+                "--counts", "@out/counts.tsv", "--place-counts", "@out/places.tsv"},
+               0, "numbers=10 segments=1 files=1 kept=2\n", "",
+               {{"out/江苏省-常州市.txt", "13815000001\r\n13815000001\r\n"},
+                {"out/counts.tsv", "1381500\t2\r\n"},
+                {"out/places.tsv", "江苏省\t常州市\t中国移动\t2\r\n"}}},
+        CliRow{"SplitNothingKept",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@new/out", "--segment", "1111111", "--split-by", "city"},
+               0, "numbers=10 segments=1 files=0 kept=0\n", "", {{"new/out/未知归属地.txt", std::nullopt}}},
+        CliRow{"SplitFolderUnderAFile",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@numbers.txt/out", "--split-by", "city"},
+               1, "", "tarvex-cli: Cannot create file @numbers.txt/out: ...", {}},
+        CliRow{"SplitUnknownField",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out", "--split-by", "city,town"},
+               2, "",
+               "tarvex-cli: --split-by 不认识字段 town（可用 province、city、carrier） / --split-by: unknown field "
+               "town (province, city or carrier)" + kUsageHint,
+               {{"out", std::nullopt}}},
+        CliRow{"SplitEmptyField",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out", "--split-by", "city,"},
+               2, "", "tarvex-cli: --split-by 有空字段 / --split-by has an empty field" + kUsageHint,
+               {{"out", std::nullopt}}},
+        CliRow{"SplitNoField",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out", "--split-by", ""},
+               2, "", "tarvex-cli: --split-by 有空字段 / --split-by has an empty field" + kUsageHint,
+               {{"out", std::nullopt}}},
+        CliRow{"SplitRepeatedField",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out", "--split-by", "carrier,city,carrier"},
+               2, "", "tarvex-cli: --split-by 重复了字段 carrier / --split-by names carrier twice" + kUsageHint,
+               {{"out", std::nullopt}}},
+        CliRow{"SplitWithoutOutput",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--split-by", "city"},
+               2, "",
+               "tarvex-cli: --split-by 需要 --output 指定输出文件夹 / --split-by needs --output naming the output "
+               "folder" + kUsageHint,
+               {}},
+        CliRow{"SplitOutputIsAFile",
+               {{"numbers.txt", kPlaceNumbers}, {"out", "mine\r\n"}},
+               {"--numbers", "@numbers.txt", "--output", "@out", "--split-by", "city"},
+               2, "",
+               "tarvex-cli: --split-by 的 --output 是已有的文件，不是文件夹 / with --split-by, --output names a "
+               "file, not a folder" + kUsageHint,
+               {{"out", "mine\r\n"}}},
+        CliRow{"SplitCountsIsOneOfItsFiles",
+               {{"numbers.txt", kPlaceNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out", "--segment", "1381400", "--split-by", "carrier",
+                "--counts", "@out/中国移动.txt"},
+               2, "",
+               "tarvex-cli: --split-by 要写的 中国移动.txt 与 --counts 是同一个文件 / the split's 中国移动.txt and "
+               "--counts name the same file\n",
+               {{"out", std::nullopt}}},
+        CliRow{"SplitNumbersIsOneOfItsFiles",
+               {{"out/未知运营商.txt", kPlaceNumbers}},
+               {"--numbers", "@out/未知运营商.txt", "--output", "@out", "--split-by", "carrier"},
+               2, "",
+               "tarvex-cli: --split-by 要写的 未知运营商.txt 与 --numbers 是同一个文件 / the split's 未知运营商.txt "
+               "and --numbers name the same file\n",
+               {{"out/未知运营商.txt", kPlaceNumbers}, {"out/中国移动.txt", std::nullopt}}},
         // --- help and version ------------------------------------------------
         CliRow{"Help", {}, {"--help"}, 0, "用法 / Usage:\n  tarvex-cli --numbers FILE --output FILE...", "", {}},
         CliRow{"HelpWinsOverMistakes", {}, {"--segment", "1", "--help"}, 0, "用法 / Usage:...", "", {}},
@@ -712,6 +826,58 @@ TEST_F(PlaceFiles, PlaceCountsAddUpToTheNumbersWritten) {
   }
   EXPECT_EQ(sum, std::stoll(kept[1]));
   EXPECT_EQ(sum, static_cast<long long>(written.size()));
+}
+
+// --- the split's files as a group -------------------------------------------
+
+class SplitFiles : public CliFixture {
+ protected:
+  // Every entry of the folder, hidden ones too: name and content, or
+  // "<folder>".
+  std::map<std::string, std::string> listing(const std::string& name) const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(pathOf(path(name)))) {
+      files[utf8Of(entry.path().filename())] = entry.is_directory() ? "<folder>" : readFile(utf8Of(entry.path()));
+    }
+    return files;
+  }
+};
+
+// A failure part way (here a name that is a folder, met after the first
+// files were begun) leaves every earlier file and nothing of its own.
+TEST_F(SplitFiles, FailurePartWayLeavesTheFolderAsItWas) {
+  writeFile("numbers.txt", kPlaceNumbers);
+  std::filesystem::create_directories(pathOf(path("out/中国广电.txt")));
+  writeFile("out/中国移动.txt", "old\r\n");
+  writeFile("out/notes.txt", "mine\r\n");
+  const auto before = listing("out");
+  const ChildOutcome outcome = cli({"--numbers", "@numbers.txt", "--output", "@out", "--split-by", "carrier"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, expand("tarvex-cli: Cannot create file @out/中国广电.txt: not a regular file\n"));
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(listing("out"), before);
+}
+
+// Numbers of about a thousand places and carriers: each file holds its
+// numbers in input order, and the files are all there are.
+TEST_F(SplitFiles, ManyFilesInInputOrder) {
+  std::mt19937 random(5);
+  std::string numbers;
+  std::map<std::string, std::string> expected;
+  const SegmentAtlas& atlas = SegmentAtlas::builtIn();
+  constexpr SplitFields kCityCarrier{false, true, true};
+  for (int i = 0; i < 6000; ++i) {
+    const std::string number = std::to_string(1300000 + random() % 700000) + std::to_string(1000 + random() % 9000);
+    numbers += number + "\n";
+    expected[splitFileName(atlas, kCityCarrier, atlas.lookup(number.substr(0, 7)))] += number + "\r\n";
+  }
+  writeFile("numbers.txt", numbers);
+  const ChildOutcome outcome =
+      cli({"--numbers", "@numbers.txt", "--output", "@out", "--split-by", "city,carrier", "--quiet"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "numbers=6000 segments=0 files=" + std::to_string(expected.size()) + " kept=6000\n");
+  EXPECT_GT(expected.size(), 500u);
+  EXPECT_EQ(listing("out"), expected);
 }
 
 }  // namespace
