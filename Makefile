@@ -81,6 +81,8 @@ test-windows: windows
 		status=$$?; $(WINE) $(CURDIR)/scripts/wine-run.sh --server -k || true; exit $$status
 
 # Sanitizer builds: every test in its own build folder, any finding fatal.
+# Their build and test presets set the sanitizers' options; SAN_ENV gives
+# the same to the fuzz programs.
 SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -88,38 +90,34 @@ SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 
 test-asan: deps
 	cmake --preset asan $(CMAKE_FLAGS)
-	$(SAN_ENV) cmake --build build-asan -j $(JOBS)
-	cd build-asan && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
 
 # Debian's Qt is not built for ThreadSanitizer: its futex-based locks are
 # invisible to it, so memory Qt hands between its own threads (thread-pool
 # tasks) looks raced. In the Qt tests, accesses made through interceptors
 # (malloc, free, memcpy) called from uninstrumented libraries are therefore
-# not checked; Tarvex's own code is checked everywhere.
-TSAN_TEST_DIRS := tests/engine tests/cli fuzz
-TSAN_QT_TEST_DIRS := tests/run tests/ui
+# not checked; Tarvex's own code is checked everywhere. The Qt tests carry
+# the label qt: the test preset tsan runs the others, tsan-qt those.
 
 # The window starts many times slower under ThreadSanitizer; the smoke test
 # waits longer for it there (the preset's TARVEX_SMOKE_WAIT_FACTOR).
 test-tsan: deps
 	cmake --preset tsan $(CMAKE_FLAGS)
-	$(SAN_ENV) cmake --build build-tsan -j $(JOBS)
-	@for d in $(TSAN_TEST_DIRS) $(TSAN_QT_TEST_DIRS); do \
-		if [ ! -d build-tsan/$$d ]; then echo "test-tsan: no $$d"; continue; fi; \
-		qt=; case " $(TSAN_QT_TEST_DIRS) " in *" $$d "*) qt=:ignore_noninstrumented_modules=1;; esac; \
-		$(SAN_ENV) TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1$$qt \
-			ctest --test-dir build-tsan/$$d --output-on-failure -j $(JOBS) || exit 1; \
-	done
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+	ctest --preset tsan-qt -j $(JOBS)
 
 # Fuzzing: each libFuzzer program for FUZZ_SECONDS, JOBS of them at once.
 # The growing corpus, the logs and any crash input stay in build-fuzz;
-# fuzz/corpus holds the seeds.
+# fuzz/corpus holds the seeds. FUZZERS are the programs the build preset
+# fuzz builds.
 FUZZ_SECONDS ?= 60
 FUZZERS := list-file segment-set filter-run place-names segment-table
 
 fuzz: deps
 	cmake --preset fuzz $(CMAKE_FLAGS)
-	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz-,$(FUZZERS))
+	cmake --build --preset fuzz -j $(JOBS)
 	@printf '%s\n' $(FUZZERS) | $(SAN_ENV) FUZZ_SECONDS=$(FUZZ_SECONDS) xargs -P $(JOBS) -I '{}' sh -c '\
 		f={}; mkdir -p build-fuzz/corpus/$$f build-fuzz/artifacts/$$f build-fuzz/logs; \
 		echo "fuzz-$$f: $$FUZZ_SECONDS s, log in build-fuzz/logs/$$f.log"; \

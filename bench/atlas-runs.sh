@@ -12,7 +12,8 @@
 #
 #   bench/atlas-runs.sh DATA_DIR [RUNS]
 #
-# DATA_DIR holds numbers.txt and segments.txt (make-data.py --lines 10000000).
+# DATA_DIR holds numbers.txt and segments.txt (bench/make-data.py DATA_DIR
+# --lines 10000000).
 # Build first with `make build`; TARVEX_CLI names another tarvex-cli.
 set -euo pipefail
 dir=${1:?usage: bench/atlas-runs.sh DATA_DIR [RUNS]}

@@ -7,15 +7,15 @@
 #   bench/big-run.sh DATA_DIR [TIMES] [RUNS]
 #
 # DATA_DIR holds numbers.txt and segments.txt of 10 million lines (for example
-# made with make-data.py --lines 10000000); the big file is that numbers file
-# repeated TIMES times (default 10: 100 million lines; 100 makes a billion),
-# written beside it as numbers-big.XXXXXX (a new name, so no file there is
-# overwritten) and removed afterwards, also on Ctrl+C. RUNS rounds (default
-# 3). The snapshot run only goes when twice the big file fits in the
-# available memory: its peak is about 1.1 x the file, and the file should
-# stay in the page cache besides. Refuses to start when the disks lack room
-# for the big file and the outputs. Needs /usr/bin/time. Build first with
-# `make bench`.
+# made with bench/make-data.py DATA_DIR --lines 10000000); the big file is
+# that numbers file repeated TIMES times (default 10: 100 million lines; 100
+# makes a billion), written beside it as numbers-big.XXXXXX (a new name, so
+# no file there is overwritten) and removed afterwards, also on Ctrl+C. RUNS
+# rounds (default 3). The snapshot run only goes when twice the big file
+# fits in the available memory: its peak is about 1.1 x the file, and the
+# file should stay in the page cache besides. Refuses to start when the
+# disks lack room for the big file and the outputs. Needs /usr/bin/time.
+# Build first with `make bench`.
 set -euo pipefail
 dir=${1:?usage: bench/big-run.sh DATA_DIR [TIMES] [RUNS]}
 times=${2:-10}

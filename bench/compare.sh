@@ -7,8 +7,8 @@
 #
 #   bench/compare.sh DATA_DIR [RUNS]
 #
-# DATA_DIR holds numbers.txt and segments.txt (for example made by a data
-# generator such as make-data.py --lines 10000000). Each of the two runs
+# DATA_DIR holds numbers.txt and segments.txt (for example made with
+# bench/make-data.py DATA_DIR --lines 10000000). Each of the two runs
 # goes twice per round: with the segment file, and with it plus one segment
 # holding a letter (no digit bitmap then); then, after pauses, the whole
 # snapshot run, the numbers' load alone and the streaming run once more, on

@@ -108,8 +108,8 @@ QTreeWidgetItem* placeItem(const QString& name, bool hasChildren) {
 
 }  // namespace
 
-PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, SegmentDataStore& data, QWidget* parent)
-    : QDialog(parent), data_(data), atlas_(data.atlas()) {
+PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, SegmentDataStore& store, QWidget* parent)
+    : QDialog(parent), data_(store), atlas_(store.atlas()) {
   setObjectName(QStringLiteral("PlaceChooserDialog"));
   setWindowTitle(QStringLiteral("按归属地选择号码段"));
   // A dialog is a window of its own: it takes no font from its parent.

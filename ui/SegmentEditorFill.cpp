@@ -80,7 +80,7 @@ void keepSwapBack(QTextDocument* document, std::shared_ptr<SwapBack> swap);
 // without keeping it alive: the undo step owns it.
 class SwapBackHolder : public QObject {
  public:
-  SwapBackHolder(QTextDocument* document, const std::shared_ptr<SwapBack>& swap) : QObject(document), swap(swap) {}
+  SwapBackHolder(QTextDocument* document, const std::shared_ptr<SwapBack>& held) : QObject(document), swap(held) {}
   std::weak_ptr<SwapBack> swap;
 };
 

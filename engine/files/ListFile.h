@@ -1,7 +1,9 @@
 #pragma once
 // List file access: whole-file read and write with the tool's sharing rules,
-// and the existence and identity tests. The interface is the same on every platform; the
-// implementation lives in engine/platform/.
+// and the existence and identity tests. The interface is the same on every
+// platform. Whole-file read and write and tooBigToLoad are ListFile.cpp, on
+// top of ListFileReader and ListFileWriter; the system calls live in
+// engine/platform/.
 //
 // Reading opens without blocking and refuses anything but a regular file
 // (a FIFO, socket, device or folder) at once. It fails when another program

@@ -1,10 +1,13 @@
-// List file access on Windows. Share modes give the rules the POSIX locks
-// give: a read shares the file for reading only (it fails while someone has
-// it open for writing, and nobody can write while it reads); a save first
-// opens an existing target exclusively (it fails while anyone else has it
-// open), writes a new file beside it, flushes it and puts it in the
-// target's place, so the target is never half-written. Paths are UTF-8
-// and become wide strings at the system call.
+// List file access on Windows: the system calls behind ListFileReader,
+// ListFileWriter and what a path names (ListFile.h, FileSize.h); reading
+// and writing whole files is the same on every system (files/ListFile.cpp).
+// Share modes give the rules the POSIX locks give: a read shares the file
+// for reading only (it fails while someone has it open for writing, and
+// nobody can write while it reads); a save first opens an existing target
+// exclusively (it fails while anyone else has it open), writes a new file
+// beside it, flushes it and puts it in the target's place, so the target is
+// never half-written. Paths are UTF-8 and become wide strings at the system
+// call.
 //
 // A save over the file this process is reading (ListFileWriter given the
 // reader) cannot hold the target exclusively, and Windows lets no file be
@@ -18,17 +21,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
-#include <new>
+#include <cstdint>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "engine/base/EngineError.h"
-#include "engine/text/LineSplitter.h"
 #include "engine/files/ListFileReader.h"
 #include "engine/files/ListFileWriter.h"
-#include "engine/platform/MemoryCeiling.h"
+#include "engine/platform/FileSize.h"
 #include "engine/platform/SystemErrorCause.h"
 #include "engine/platform/WindowsText.h"
 
@@ -174,73 +175,6 @@ bool sameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFO
 }
 
 }  // namespace
-
-PaddedText readWholeFile(const std::string& path, std::size_t spare, CancelToken cancel,
-                         const std::function<void(std::string_view)>& beforeReading, FileEnv& env,
-                         ReadProgress* progress) {
-  constexpr DWORD kChunk = static_cast<DWORD>(kReadChunk);
-  Handle file = openForReading(path, cancel, env);
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.get(), &size)) throw lastError([&] { return EngineError::cannotOpen(path); });
-  const auto bytes = static_cast<std::uint64_t>(size.QuadPart);
-  if (platform::beyondMemoryCeiling(bytes + spare)) {
-    throw EngineError::outOfMemory().because(EngineError::Cause::OutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
-  }
-  if (progress != nullptr) progress->begin(bytes);
-  env.beforeReading(path);
-  if (beforeReading) {
-    // Read, then back to the start for the read below.
-    char head[kHeadSize];
-    DWORD got = 0;
-    if (!::ReadFile(file.get(), head, sizeof head, &got, nullptr)) {
-      throw lastError([&] { return EngineError::cannotOpen(path); });
-    }
-    const LARGE_INTEGER start{};
-    if (!::SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN)) {
-      throw lastError([&] { return EngineError::cannotOpen(path); });
-    }
-    beforeReading(std::string_view(head, got));
-  }
-
-  PaddedText text;
-  std::size_t capacity = static_cast<std::size_t>(bytes);
-  if (capacity == 0) capacity = 64 * 1024;
-  try {
-    text.reserve(capacity, spare);
-    for (;;) {
-      if (text.size() == capacity) {
-        // The file grew meanwhile (or was empty): make room and go on.
-        capacity *= 2;
-        text.reserve(capacity, spare);
-      }
-      if (cancel.requested()) throw EngineError::cancelled();
-      const std::size_t room = capacity - text.size();
-      const DWORD want = room < kChunk ? static_cast<DWORD>(room) : kChunk;
-      DWORD got = 0;
-      if (!::ReadFile(file.get(), text.data() + text.size(), want, &got, nullptr)) {
-        throw lastError([&] { return EngineError::cannotOpen(path); });
-      }
-      if (got == 0) break;
-      text.resize(text.size() + got);
-      if (progress != nullptr) progress->add(got);
-    }
-  } catch (const std::bad_alloc&) {
-    throw EngineError::outOfMemory().because(EngineError::Cause::OutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
-  }
-  return text;
-}
-
-bool tooBigToLoad(const std::string& path, std::uint64_t released) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (path.empty() ||
-      !::GetFileAttributesExW(windows::wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data) ||
-      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return false;
-  }
-  const std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-  return platform::beyondMemoryCeiling(size + LineSplitter::kSpare) ||
-         !platform::loadFits(size, platform::memoryRoom(), released);
-}
 
 // --- reading in pieces ---------------------------------------------------------
 
@@ -420,11 +354,16 @@ void ListFileWriter::commit() {
   state->temporary.placed();
 }
 
-void writeWholeFile(const std::string& path, const char* data, std::size_t size, FileEnv& env) {
-  ListFileWriter writer;
-  writer.open(path, env);
-  writer.write(data, size);
-  writer.commit();
+// --- what a path names ------------------------------------------------------
+
+std::optional<std::uint64_t> platform::loadableFileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (path.empty() ||
+      !::GetFileAttributesExW(windows::wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::nullopt;
+  }
+  return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
 
 bool fileExists(const std::string& path) {

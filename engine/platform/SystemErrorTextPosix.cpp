@@ -1,5 +1,6 @@
 #include "engine/platform/SystemErrorText.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace tarvex {
@@ -15,5 +16,7 @@ std::string systemErrorText(int code) {
   return ::strerror_r(code, buffer, sizeof buffer) == 0 ? buffer : "";
 #endif
 }
+
+int outOfMemoryError() { return ENOMEM; }
 
 }  // namespace tarvex

@@ -20,4 +20,6 @@ std::string systemErrorText(int code) {
   return utf8;
 }
 
+int outOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }
+
 }  // namespace tarvex

@@ -43,8 +43,12 @@ std::string safeFileName(std::string_view base) {
     safe.resize(cut);
   }
   while (!safe.empty() && (safe.back() == '.' || safe.back() == ' ')) safe.pop_back();
-  if (safe.empty() || isReservedDevice(safe)) safe.insert(0, "_");
-  return safe + std::string(kExtension);
+  std::string name;
+  name.reserve(safe.size() + kExtension.size() + 1);
+  if (safe.empty() || isReservedDevice(safe)) name += '_';
+  name += safe;
+  name += kExtension;
+  return name;
 }
 
 std::string fileNameKey(std::string_view name) {

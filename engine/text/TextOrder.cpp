@@ -35,11 +35,11 @@ TextOrder::TextOrder(const std::locale& locale)
   checkDigits();
 }
 
-TextOrder::TextOrder(SystemCompare compare, std::uint32_t locale, std::string name)
+TextOrder::TextOrder(SystemCompare systemCompare, std::uint32_t locale, std::string name)
     : locale_(std::locale::classic()),
       ctype_(&std::use_facet<std::ctype<char>>(locale_)),
       collate_(&std::use_facet<std::collate<char>>(locale_)),
-      systemCompare_(compare),
+      systemCompare_(systemCompare),
       systemLocale_(locale),
       name_(std::move(name)) {
   checkDigits();

@@ -47,7 +47,7 @@ class TextOrder {
 
  private:
   using SystemCompare = int (*)(std::uint32_t locale, std::string_view a, std::string_view b);
-  TextOrder(SystemCompare compare, std::uint32_t locale, std::string name);
+  TextOrder(SystemCompare systemCompare, std::uint32_t locale, std::string name);
 
   int compareByLocale(std::string_view a, std::string_view b) const;
   void checkDigits();

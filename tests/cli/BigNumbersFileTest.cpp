@@ -27,6 +27,7 @@ constexpr int kBlocks = 2048;
 constexpr std::uint64_t kRoomNeeded = std::uint64_t{5} << 30;
 constexpr const char* kAddressSpaceKiB = "524288";  // 512 MiB
 
+#ifndef _WIN32  // the test below runs on POSIX only
 // About 1 MiB: numbers kept and not, some with blanks around, a few blank
 // lines, CR LF and LF ends. It ends with a line end and starts with a
 // digit, so blocks put one after another never join two lines.
@@ -58,6 +59,7 @@ std::string countsTimes(const std::string& counts, std::int64_t factor) {
   }
   return out;
 }
+#endif
 
 class BigNumbersFile : public CliFixture {};
 

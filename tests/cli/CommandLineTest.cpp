@@ -550,7 +550,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliRow{"HelpWinsOverMistakes", {}, {"--segment", "1", "--help"}, 0, "用法 / Usage:...", "", {}},
         CliRow{"Version", {}, {"--version"}, 0,
                "tarvex-cli 2.0\nsegment data: libphonenumber 8.12.57 with corrections\n", "", {}}),
-    [](const ::testing::TestParamInfo<CliRow>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CliRow>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // --- a file written is never a file read, nor are two written one --------
 
@@ -668,7 +668,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RefusedSameFile,
                                            SameFileCase{"--export-atlas", "--output"},
                                            SameFileCase{"--output", "--export-atlas"},
                                            SameFileCase{"--place-counts", "--export-atlas"}),
-                         [](const ::testing::TestParamInfo<SameFileCase>& info) {
+                         [](const ::testing::TestParamInfo<SameFileCase>& paramInfo) {
                            // --place-counts: PlaceCounts
                            const auto camel = [](const char* option) {
                              std::string name;
@@ -677,7 +677,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RefusedSameFile,
                              }
                              return name;
                            };
-                           return camel(info.param.written) + "Onto" + camel(info.param.other);
+                           return camel(paramInfo.param.written) + "Onto" + camel(paramInfo.param.other);
                          });
 
 // An output that is a device is written straight to it; the counts are

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutputRow{"NothingKept", [] { return std::string(); }},
         OutputRow{"ManyNumbersOverSeveralStretches", manyNumbers}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace tarvex::test

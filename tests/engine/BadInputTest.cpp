@@ -175,15 +175,15 @@ TEST_P(RefusedLoad, SaysWhyAndKeepsTheList) {
   }
   const std::string outcome = inChild([&, which = which] {
     std::string error;
-    bool kept;
+    bool listKept;
     if (which == Which::Numbers) {
       error = errorAndCauseOf([&] { numbers.load(p); });
-      kept = linesOf(numbers) == kNumberLines;
+      listKept = linesOf(numbers) == kNumberLines;
     } else {
       error = errorAndCauseOf([&] { segments.load(p); });
-      kept = segments.entries() == kSegments;
+      listKept = segments.entries() == kSegments;
     }
-    return error + (kept ? ", list kept" : ", list changed");
+    return error + (listKept ? ", list kept" : ", list changed");
   });
   EXPECT_EQ(outcome, "Cannot open file " + p + " [" + row.cause + "], list kept");
   if (fifoEnd >= 0) ::close(fifoEnd);
@@ -210,9 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                           RefusedLoadRow{"EndlessDevice", BadListFile::Device, "NotRegularFile"},
                           RefusedLoadRow{"Socket", BadListFile::Socket, "NotRegularFile"}),
         ::testing::Values(Which::Numbers, Which::Segments)),
-    [](const auto& info) {
-      return std::string(std::get<1>(info.param) == Which::Numbers ? "Numbers" : "Segments") +
-             std::get<0>(info.param).name;
+    [](const auto& paramInfo) {
+      return std::string(std::get<1>(paramInfo.param) == Which::Numbers ? "Numbers" : "Segments") +
+             std::get<0>(paramInfo.param).name;
     });
 
 // --- an output file that cannot be written ------------------------------------
@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedSaveRow{"FullDevice", BadOutput::FullDevice, "DiskFull"},
                       RefusedSaveRow{"DiskFullOverAFileHoldingOtherData", BadOutput::DiskFullOverOtherData,
                                      "DiskFull"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // --- odd files that load and run ------------------------------------------------
 
@@ -411,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"13815030001", "", " \t", "abc"},
                    {""},
                    "13815030001\r\n\r\n\r\nabc\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // --- the output replacing an input ---------------------------------------------
 
@@ -467,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, OutputReplacesAnInput,
                                            ReplacedInputRow{"SegmentFile", Which::Segments, false},
                                            ReplacedInputRow{"NumbersFileOnAFullDisk", Which::Numbers, true},
                                            ReplacedInputRow{"SegmentFileOnAFullDisk", Which::Segments, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // --- long lines --------------------------------------------------------------------
 
@@ -501,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, LongLine,
                                            LongLineRow{"PastTwiceTheKeptBuffer", 8191},
                                            LongLineRow{"PastAHugePage", (std::size_t{2} << 20) + 1},
                                            LongLineRow{"PastOneReadChunk", kReadChunk + 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace tarvex::test

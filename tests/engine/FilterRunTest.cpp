@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "13815030001\n13815030002\r13815030003",
                 7,
                 "13815030001\r\n13815030002\r\n13815030003\r\n"}),
-    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RunCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The streamed run's modes (the command line's): the numbers not in the
 // set, and each kept number once at its first place.
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "13700000001\r\n13815030001\r\n13700000001\r\n13600000002\r\n",
                  {true, true},
                  "13700000001\r\n13600000002\r\n"}),
-    [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ModeCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(FilterRunRules, TrimRemovesBytesUpTo32FromBothEnds) {
   const struct {

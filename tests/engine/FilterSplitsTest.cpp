@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"TwoThreadsOneByteLeftOver", 2, -1},
                       SplitCase{"TwoThreadsOnePiece", 2, 0},
                       SplitCase{"FourThreadsPieceLongerThanTheText", 4, 1 << 20}),
-    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplitCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace tarvex::test

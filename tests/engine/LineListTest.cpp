@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {k100, k100 + k100, k100}},
         LineEndCase{"NulInSecondBlock", k31 + "\0"s + k31 + "\r\n", {k31}},
         LineEndCase{"NulAt16", std::string(15, '1') + "\r" + "\0\n"s + "x", {std::string(15, '1')}}),
-    [](const ::testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LineEndCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // How a list file starts: files saved by Windows editors carry a byte-order
 // mark. A UTF-8 mark at the very start is no part of the first entry; UTF-16
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileStartCase{"Utf16MarkInTheMiddleIsBytes", "1381503\r\n" + kUtf16Le + "1391503",
                       Lines{"1381503", kUtf16Le + "1391503"}},
         FileStartCase{"LoneFfIsBytes", "\xff" "1381503", Lines{"\xff" "1381503"}}),
-    [](const ::testing::TestParamInfo<FileStartCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FileStartCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The line index keeps how many lines end before the end of each 1 KiB
 // block and finds a line by scanning its block; the run walks the list with
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckpointCase{"CrLfEndsTheFirstBlock", {{1, 1022}, {3, 5}}, "\r\n"},
         CheckpointCase{"LineOfExactlyOneBlock", {{1, 1024}, {2, 1024}, {1, 0}}, "\r\n"},
         CheckpointCase{"EmptyLinesOverBlocks", {{1, 1020}, {10, 0}}, "\r\n"}),
-    [](const ::testing::TestParamInfo<CheckpointCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CheckpointCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 class LineListFile : public TempFolder {};
 

@@ -175,7 +175,9 @@ TEST_P(LineScan, ANulEndsTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, LineScan, ::testing::ValuesIn(scanKernels()),
-                         [](const ::testing::TestParamInfo<ScanKernel>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ScanKernel>& paramInfo) {
+                           return std::string(paramInfo.param.name);
+                         });
 
 }  // namespace
 }  // namespace tarvex::test

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReadAt,
                                            ReadAtRow{"AtTheEnd", 10, 4, ""},
                                            ReadAtRow{"PastTheEnd", 11, 4, ""},
                                            ReadAtRow{"BeyondFourGigabytes", (std::uint64_t{1} << 32) + 3, 4, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // Two threads reading at once each get the bytes at their own offsets: no
 // read moves a position another one relies on.
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RefusedOpen,
                          ::testing::Values(RefusedOpenRow{"Missing", Unreadable::Missing, "NotFound"},
                                            RefusedOpenRow{"Folder", Unreadable::Folder, "NotRegularFile"},
                                            RefusedOpenRow{"HeldByAWriter", Unreadable::HeldByAWriter, "HeldByOther"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // Held from open to close as a load holds it: no save gets in meanwhile.
 TEST_F(ListFileStream, AnOpenReaderKeepsSavesOutUntilClosed) {
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SameFile,
                                            SameFileRow{"AHardLink", OtherName::HardLink, true},
                                            SameFileRow{"ACopy", OtherName::Copy, false},
                                            SameFileRow{"Missing", OtherName::Missing, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A file bigger than any memory this process could be given is streamed,
 // never loaded: the test says so, and a load refuses it before reading.
@@ -258,7 +258,7 @@ TEST_P(PiecewiseSave, WriterGoneBeforeCommitLeavesTheTargetAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PiecewiseSave, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "OverAFile" : "NewFile"; });
+                         [](const auto& paramInfo) { return paramInfo.param ? "OverAFile" : "NewFile"; });
 
 // A run may write over its own input: the writer given the reader does not
 // wait for the reader's hold. POSIX replaces the name while the reader

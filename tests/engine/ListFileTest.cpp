@@ -176,12 +176,12 @@ TEST_P(SaveReplaces, TheFileItNamesKeepingBitsAndLinks) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, SaveReplaces,
     ::testing::Values(
-        ReplaceRow{"NewFile", [](SaveReplaces& t) { return t.at("new.txt"); }, 0},
-        ReplaceRow{"OrdinaryFile", [](SaveReplaces& t) { return t.make("out.txt", 0644); }, 0644},
+        ReplaceRow{"NewFile", [](SaveReplaces& s) { return s.at("new.txt"); }, 0},
+        ReplaceRow{"OrdinaryFile", [](SaveReplaces& s) { return s.make("out.txt", 0644); }, 0644},
         ReplaceRow{"PrivateFileStaysPrivate",
-                   [](SaveReplaces& t) { return t.make("out.txt", 0600); }, 0600},
+                   [](SaveReplaces& s) { return s.make("out.txt", 0600); }, 0600},
         ReplaceRow{"GroupWritableStaysSo",
-                   [](SaveReplaces& t) { return t.make("out.txt", 0664); }, 0664},
+                   [](SaveReplaces& s) { return s.make("out.txt", 0664); }, 0664},
         ReplaceRow{"SymbolicLink",
                    [](SaveReplaces& s) {
                      s.make("real.txt", 0640);
@@ -197,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    0600},
         ReplaceRow{"DanglingLinkCreatesItsFile",
-                   [](SaveReplaces& t) { return t.link("not yet.txt", "link.txt"); }, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+                   [](SaveReplaces& s) { return s.link("not yet.txt", "link.txt"); }, 0}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A target that is no regular file is written directly and stays what it is.
 TEST_F(ListFile, SaveWritesDevicesAndFifosDirectly) {
@@ -411,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
         SameFileRow{"NoFolderSameSpelling", "none/new.txt", "none/new.txt", true, true, false},
         SameFileRow{"NoFolderOtherFolder", "none/new.txt", "none2/new.txt", false, false, false},
         SameFileRow{"EmptyPaths", "", "", false, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace tarvex::test

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoomRow{"ReplacedListWithoutLimits", GiB(1), {kNone, kNone, kNone}, GiB(1), true},
         RoomRow{"NoRoomAtAll", 1, {0, 0, 0}, 0, false},
         RoomRow{"SizeBeyondAnyArithmetic", kNone, {kNone, kNone, kNone}, kNone, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace tarvex::test

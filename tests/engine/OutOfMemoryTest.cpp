@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         MemoryRow{"SegmentEntriesOutgrowTheLimit", Step::LoadSegments, Fixture::ManyShortLines,
                   "Out of memory [OutOfMemory], 0 segments"},
         MemoryRow{"KeptNumbersOutgrowTheLimit", Step::Run, Fixture::ManyShortLines, "Out of memory [OutOfMemory]"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace tarvex::test

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                   3},
         ImportRow{"Empty", "", {}, 0},
         ImportRow{"HeaderAlone", "号段,省份,城市,运营商\r\n", {}, 0}),
-    [](const ::testing::TestParamInfo<ImportRow>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ImportRow>& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct RefusedRow {
   const char* name;
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"Utf16", std::string("\xFF\xFE" "1\0" "3\0", 6), 0,
                    "是 UTF-16（Unicode）文本，请另存为 UTF-8 或 GB18030（ANSI）",
                    "UTF-16 (Unicode) text; save it as UTF-8 or GB18030 (ANSI)"}),
-    [](const ::testing::TestParamInfo<RefusedRow>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusedRow>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // Several files in turn, each over the atlas before it, named in the label.
 class SegmentTableFiles : public TempFolder {};

@@ -283,8 +283,8 @@ TEST_P(SegmentLookupIn, ThreadsSharingTheDigitTableAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SegmentLookupIn, ::testing::Values("classic", "zh_CN.UTF-8"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "classic" ? std::string("Classic")
+                         [](const ::testing::TestParamInfo<const char*>& paramInfo) {
+                           return std::string(paramInfo.param) == "classic" ? std::string("Classic")
                                                                       : std::string("ChineseUtf8");
                          });
 

@@ -210,9 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(Moment::BeforeTheFirstLine, Moment::AsEachPieceIsClaimed,
                                          Moment::FromAnotherThread, Moment::InsideALinesLookup),
                        ::testing::Values(1u, 3u)),
-    [](const ::testing::TestParamInfo<StopCase>& info) {
-      return std::string(nameOf(std::get<0>(info.param))) + "_" + nameOf(std::get<1>(info.param)) + "_" +
-             std::to_string(std::get<2>(info.param)) + "Threads";
+    [](const ::testing::TestParamInfo<StopCase>& paramInfo) {
+      return std::string(nameOf(std::get<0>(paramInfo.param))) + "_" + nameOf(std::get<1>(paramInfo.param)) + "_" +
+             std::to_string(std::get<2>(paramInfo.param)) + "Threads";
     });
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_P(StreamRunTable, EqualsTheLoadedRunAndTheRulesAtEveryPieceSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StreamRunTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 class StreamRun : public TempFolder {
  protected:

@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Row{"OverlongThree", "\xE0\x80\x80", false}, Utf8Row{"Surrogate", "\xED\xA0\x80", false},
                       Utf8Row{"BeyondTheLast", "\xF4\x90\x80\x80", false}, Utf8Row{"CutShort", "\xE6\xB1", false},
                       Utf8Row{"LoneTrail", "\x80", false}),
-    [](const ::testing::TestParamInfo<Utf8Row>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Utf8Row>& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct Gb18030Row {
   const char* name;
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         Gb18030Row{"FourBytesCutShort", "\x81\x30\x81", "", 0},
         Gb18030Row{"FourBytesBeyondTheBmpTable", "\x84\x31\xA5\x30", "", 0},
         Gb18030Row{"FourBytesBeyondTheLast", "\xE3\x32\x9A\x36", "", 0}),
-    [](const ::testing::TestParamInfo<Gb18030Row>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Gb18030Row>& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct RecordsRow {
   const char* name;
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordsRow{"BlankLinesAndCrAlone", "\n\ra,b\r\r\nc,d\n\n", ',', {{"3", "a", "b"}, {"5", "c", "d"}}},
         RecordsRow{"EmptyFields", "a,,\n,,b\n", ',', {{"1", "a", "", ""}, {"2", "", "", "b"}}},
         RecordsRow{"Empty", "", '\0', {}}),
-    [](const ::testing::TestParamInfo<RecordsRow>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RecordsRow>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(DelimitedText, QuoteNeverClosedRunsToTheEnd) {
   DelimitedReader reader("a,\"b\nc\n", ',');

@@ -137,7 +137,7 @@ QString numbersState(const RunController& controller) {
 
 // Removes a folder at the moment a save is about to replace its target.
 struct FolderRemover : tarvex::FileEnv {
-  explicit FolderRemover(QString folder) : folder(std::move(folder)) {}
+  explicit FolderRemover(QString removed) : folder(std::move(removed)) {}
   const QString folder;
   void beforeReplacing(const std::string&) override { QDir(folder).removeRecursively(); }
 };

@@ -18,8 +18,8 @@ struct LoadGate : tarvex::FileEnv {
   // Where the load waits: before its file is opened, or once it is open and
   // known to fit, before a byte is read.
   enum class Moment { BeforeOpening, BeforeReading };
-  explicit LoadGate(const QString& path, Moment moment = Moment::BeforeOpening)
-      : held(path.toStdString()), moment(moment) {}
+  explicit LoadGate(const QString& path, Moment when = Moment::BeforeOpening)
+      : held(path.toStdString()), moment(when) {}
   const std::string held;
   const Moment moment;
   std::atomic<bool> entered{false};

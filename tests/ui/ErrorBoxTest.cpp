@@ -69,7 +69,7 @@ class ErrorBoxTest : public QObject, private WindowFixture {
 
   void fullStopRule_data() {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QByteArray>("shown");
+    QTest::addColumn<QByteArray>("withStop");
     QTest::newRow("path ending in a letter") << QByteArray("Cannot open file /tmp/a.txt")
                                              << QByteArray("Cannot open file /tmp/a.txt.");
     QTest::newRow("closing bracket") << QByteArray("List index out of bounds (5)")
@@ -91,8 +91,8 @@ class ErrorBoxTest : public QObject, private WindowFixture {
 
   void fullStopRule() {
     QFETCH(QByteArray, text);
-    QFETCH(QByteArray, shown);
-    QCOMPARE(withFullStop(text), shown);
+    QFETCH(QByteArray, withStop);
+    QCOMPARE(withFullStop(text), withStop);
   }
 
   void guardShowsTheErrorAndEndsTheHandler_data() {

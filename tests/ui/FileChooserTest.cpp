@@ -135,6 +135,7 @@ class FileChooserTest : public QObject, private WindowFixture {
     QFETCH(QString, opens);
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
 #ifdef Q_OS_WIN
+    Q_UNUSED(documents)  // Windows always has a documents folder: no row goes without
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString home = QDir::homePath();
 #else
