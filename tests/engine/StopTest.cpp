@@ -144,7 +144,11 @@ TEST_P(Stops, KeepExactlyTheKeptNumbersAmongTheFirstProcessedLines) {
           const std::size_t before = static_cast<std::size_t>(at) * kPiece;
           EXPECT_EQ(outcome.lines, static_cast<std::int64_t>(referenceLines(text.substr(0, before)).size()));
         }
-        if (at >= pieces) {
+        // Past the text's end: one worker has finished every piece before
+        // it claims that one. More workers claim ahead while an earlier
+        // piece is still being read, so the stop may still land (and the
+        // output is then the exact prefix checked above).
+        if (threads == 1 && at >= pieces) {
           EXPECT_FALSE(outcome.stopped);
         }
       }
