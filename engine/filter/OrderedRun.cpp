@@ -197,7 +197,14 @@ void work(Pieces& pieces, PieceReader& reader, const ScanRules& rules, SegmentLo
         reader.readMore(text);
         continue;
       }
-      if (text.pos >= pieceEnd) break;
+      if (text.pos >= pieceEnd) {
+        // The text ending right at the piece's end (or in its last line)
+        // ends the run here, not at the next claim, which a stop arriving
+        // meanwhile would refuse: a run that examined every line reached
+        // the end.
+        if (text.limitEndsText && text.pos >= text.limit) last = true;
+        break;
+      }
       pieces.progress(piece, done);
     }
     sink.prepare(*piece.kept);
