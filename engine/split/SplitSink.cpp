@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numeric>
 #include <string_view>
+#include <utility>
 
 #include "engine/base/EngineError.h"
 
@@ -85,12 +86,15 @@ void SplitSink::prepare(const KeptLines& kept) {
   }
   // Each line's file, then each file's bytes, then every line copied to
   // its file's stretch: a stable sort by file in two passes.
-  std::vector<std::uint32_t> groups;
+  // Each line's file and length (with its CR LF), found once.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
   std::vector<std::size_t> bytesOf(groupNames_.size(), 0);
-  groups.reserve(static_cast<std::size_t>(kept.count()));
+  lines.reserve(static_cast<std::size_t>(kept.count()));
   kept.forEachEntry([&](std::string_view number) {
-    groups.push_back(groupOf(number));
-    bytesOf[groups.back()] += number.size() + 2;
+    const std::uint32_t group = groupOf(number);
+    const auto length = static_cast<std::uint32_t>(number.size() + 2);
+    lines.emplace_back(group, length);
+    bytesOf[group] += length;
   });
   piece.stretches.clear();
   std::vector<std::size_t> at(groupNames_.size(), 0);
@@ -102,14 +106,12 @@ void SplitSink::prepare(const KeptLines& kept) {
     total += bytesOf[group];
   }
   piece.bytes.resize(total);
-  std::size_t line = 0;
-  const std::string_view all = kept.bytes();
-  for (std::size_t start = 0; start < all.size(); ++line) {
-    const std::size_t end = all.find('\r', start) + 2;
-    std::size_t& to = at[groups[line]];
-    std::memcpy(piece.bytes.data() + to, all.data() + start, end - start);
-    to += end - start;
-    start = end;
+  const char* from = kept.bytes().data();
+  for (const auto& [group, length] : lines) {
+    std::size_t& to = at[group];
+    std::memcpy(piece.bytes.data() + to, from, length);
+    to += length;
+    from += length;
   }
   piece.fresh = true;
   const std::lock_guard lock(preparedMutex_);
