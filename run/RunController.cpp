@@ -60,6 +60,7 @@ bool RunController::start(ListSources sources, std::string outputPath) {
   checkEditorLineLengths(sources.editorLines);
   OutputPath = std::move(outputPath);
   startEnv_ = fileEnv_;
+  splitRequest_.reset();
 
   // The loads run off this thread so that its event loop goes on; the start
   // goes on in loadsFinished.
@@ -114,12 +115,24 @@ void RunController::loadsFinished() {
   StopRequested.store(false, std::memory_order_relaxed);
   ProcessedCount.store(0, std::memory_order_relaxed);
   emit countsKnown(StreamedNumbers->isOpen() ? streamedLines_ : NumberList->count(), SegmentList->count());
-  startWorker();
+  startWorker([this] { filterRun(); });
   emit loadsEnded();
 }
 
-void RunController::startWorker() {
-  WorkerThread = new sendmsgthread([this] { filterRun(); }, this);
+bool RunController::startSplit(SplitRequest request) {
+  if (busy()) return false;
+  if (request.onlySegments) checkEditorLineLengths(request.editorLines);
+  startEnv_ = fileEnv_;
+  splitRequest_ = std::move(request);
+  StopRequested.store(false, std::memory_order_relaxed);
+  ProcessedCount.store(0, std::memory_order_relaxed);
+  splitProgress_.begin(0);
+  startWorker([this] { splitRun(); });
+  return true;
+}
+
+void RunController::startWorker(std::function<void()> body) {
+  WorkerThread = new sendmsgthread(std::move(body), this);
   connect(WorkerThread, &QThread::finished, this, &RunController::runFinished);
   WorkerThread->start();
   if (refused(*WorkerThread)) {
@@ -159,10 +172,46 @@ void RunController::filterRun() {
   keptCount_ = ResultList->count();
 }
 
+void RunController::splitRun() {
+  splitTotals_.reset();
+  const SplitRequest& request = *splitRequest_;
+  const CancelToken stop(StopRequested);
+  const SegmentSet* segments = nullptr;
+  if (request.onlySegments) {
+    // The segments a start would build; no numbers path, so the numbers
+    // a start loaded stay for the next one.
+    ListSources sources;
+    sources.segmentPath = request.segmentPath;
+    sources.editorLines = request.editorLines;
+    reloadLists(sources, *NumberList, HeldSegments{*SegmentFileList, *SegmentList}, stop, *startEnv_);
+    segments = SegmentList.get();
+  }
+  NumbersStream numbers;
+  numbers.open(request.numbersPath, LineList::kMaxLines, stop, *startEnv_);
+  splitProgress_.begin(numbers.file().size());
+  SplitOutput output;
+  output.folder = request.folder;
+  output.fields = request.fields;
+  output.atlas = request.atlas.get();
+  splitTotals_ = splitNumbers(numbers, segments, output, ProcessedCount, stop, {}, {}, *startEnv_,
+                              &splitProgress_.bytesDone);
+}
+
 void RunController::runFinished() {
   sendmsgthread* worker = std::exchange(WorkerThread, nullptr);
   const std::exception_ptr failure = worker->failure();
   worker->deleteLater();
+  if (splitRequest_) {
+    if (failure && !isCancellation(failure)) {
+      emit failed(failure);
+      return;
+    }
+    // Stopped before the split began: nothing written.
+    SplitTotals totals = splitTotals_.value_or(SplitTotals{});
+    if (failure) totals.stopped = true;
+    emit splitFinished(totals);
+    return;
+  }
   if (failure) {
     emit failed(failure);
     return;

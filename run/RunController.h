@@ -34,6 +34,20 @@
 // no heap of their own (platform::shareOneHeap), so nothing a run held
 // narrows the room of the next start.
 //
+// The split run (the window's 分别保存): startSplit() starts the worker at
+// once, without the loads of a start; its body, splitRun(), builds
+// SegmentList as a start would (the segment file, else the last one that
+// loaded, and the editor's lines) when only the segments' numbers are
+// wanted, opens the numbers file as a stream and sorts its lines into one
+// file per place or carrier in a folder (SplitRun.h), every line when no
+// segments are wanted. It is a run as the filter run is: busy() and
+// running() hold, ProcessedCount counts its lines, splitProgress() follows
+// the bytes read of the file, stop() stops it (the files then hold exactly
+// the numbers among the first ProcessedCount lines); it ends with
+// splitFinished, or failed (the folder's files as they were). A stop while
+// the segments load or the file opens writes nothing: splitFinished with
+// no files, stopped.
+//
 // Stopping: stop() asks the loads or the run in progress to give up. Each
 // load sequence and each run reads a flag of its own, cleared just before
 // its thread starts, so a stop never reaches a later one. Destroying the
@@ -53,6 +67,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -63,6 +78,7 @@
 #include "engine/base/ReadProgress.h"
 #include "engine/lists/SegmentSet.h"
 #include "engine/filter/StreamRun.h"
+#include "engine/split/SplitRun.h"
 #include "run/ListReload.h"
 
 class sendmsgthread;
@@ -70,6 +86,20 @@ class sendmsgthread;
 namespace tarvex {
 
 class HandOverThread;
+
+// What a split run writes and from what.
+struct SplitRequest {
+  std::string numbersPath;  // 8-bit paths, as a start's
+  std::string folder;
+  SplitFields fields;
+  // The place and carrier of each number; held for as long as the run.
+  std::shared_ptr<const SegmentAtlas> atlas;
+  // Only the numbers of the segments a start would run with; else every
+  // line is sorted and the two below are unused.
+  bool onlySegments = false;
+  std::string segmentPath;
+  std::vector<std::string> editorLines;
+};
 
 class RunController : public QObject {
   Q_OBJECT
@@ -107,25 +137,36 @@ class RunController : public QObject {
   // loaded, for an editor line over the limit (EditorLines.h) or when the
   // system refuses a thread.
   bool start(ListSources sources, std::string outputPath);
+  // Starts a split run and returns true; returns false, doing nothing,
+  // while busy. Throws as start() does (an editor line over the limit only
+  // when the segments are wanted).
+  bool startSplit(SplitRequest request);
   // Asks the loads or the run in progress to give up; a stop with neither
   // in progress is spent by the next run's start.
   void stop();
 
-  // The loads of a start are in progress; a run's worker is; either.
+  // The loads of a start are in progress; a run's worker is (a split run's
+  // too: splitting()); either.
   bool loading() const { return loadThread_ != nullptr; }
   bool running() const { return WorkerThread != nullptr; }
+  bool splitting() const { return running() && splitRequest_.has_value(); }
   bool busy() const { return loading() || running(); }
   // The lines the run in progress (or the last one) has examined; any thread.
   std::int32_t processedCount() const { return ProcessedCount.load(std::memory_order_relaxed); }
   bool stopRequested() const { return StopRequested.load(std::memory_order_relaxed); }
   // How far the loads in progress have read their file; any thread.
   const ReadProgress& loadProgress() const { return loadProgress_; }
+  // How far the split run in progress (or the last one) has read the
+  // numbers file: its size once open, the bytes read; any thread.
+  const ReadProgress& splitProgress() const { return splitProgress_; }
 
   // The filter run: filters NumberList by SegmentList into ResultList and
   // saves it to OutputPath; in big-file mode streams StreamedNumbers into
   // OutputPath instead. ResultList is empty again when it returns, its
   // memory given back. The worker's body; EngineError where it fails.
   void filterRun();
+  // The split run's body, on the worker; EngineError where it fails.
+  void splitRun();
 
  signals:
   // The loads hold a numbers file too big to load and now count its lines:
@@ -148,6 +189,8 @@ class RunController : public QObject {
   void numbersRecounted(std::int32_t numbers);
   // A run ended, also after a stop, with its output saved.
   void finished(std::int32_t kept);
+  // A split run ended, also after a stop, with its files saved as a group.
+  void splitFinished(tarvex::SplitTotals totals);
   // A run failed: its worker could not start, or it ended with an error.
   void failed(std::exception_ptr error);
   // The handling of the loads' end is over: a run is in progress, or none
@@ -156,7 +199,7 @@ class RunController : public QObject {
 
  private:
   void loadsFinished();
-  void startWorker();
+  void startWorker(std::function<void()> body);
   void runFinished();
   // Closing: asks loads or a run still going to stop and waits for them.
   void endThreads();
@@ -182,6 +225,12 @@ class RunController : public QObject {
   // The numbers the last in-memory run kept (ResultList's count before it
   // was given back); owned as streamTotals_ is.
   std::int32_t keptCount_ = 0;
+  // The split run in progress (or the last one), set by startSplit() and
+  // cleared by start(); what it did, written by the worker and read once
+  // its end has been handed over; how far it has read.
+  std::optional<SplitRequest> splitRequest_;
+  std::optional<SplitTotals> splitTotals_;
+  ReadProgress splitProgress_;
   // The output file of the run in progress; set by start(), read by the
   // worker when it saves.
   std::string OutputPath;
