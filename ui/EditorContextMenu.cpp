@@ -1,8 +1,10 @@
 #include "ui/EditorContextMenu.h"
 
+#include <functional>
 #include <memory>
 
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -11,22 +13,24 @@ namespace tarvex::ui {
 
 namespace {
 
-// A mouse's request arrives at the viewport, the keyboard's at the editor;
-// both carry the global position the menu belongs at.
+// A mouse's request arrives at an editor's viewport, the keyboard's at the
+// editor (a line edit has no viewport: both arrive there); both carry the
+// global position the menu belongs at.
 class ContextMenuFilter : public QObject {
  public:
-  ContextMenuFilter(QPlainTextEdit* editor, const QList<QAction*>& actions)
-      : QObject(editor), editor_(editor) {
+  ContextMenuFilter(QWidget* control, QWidget* viewport, std::function<QMenu*()> standardMenu,
+                    const QList<QAction*>& actions)
+      : QObject(control), control_(control), viewport_(viewport), standardMenu_(std::move(standardMenu)) {
     for (QAction* action : actions) actions_.append(action);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::ContextMenu || (watched != editor_ && watched != editor_->viewport())) {
+    if (event->type() != QEvent::ContextMenu || (watched != control_ && watched != viewport_)) {
       return false;
     }
     const QPoint where = static_cast<QContextMenuEvent*>(event)->globalPos();
-    std::unique_ptr<QMenu> menu(editor_->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(standardMenu_());
     menu->setObjectName(QStringLiteral("EditorContextMenu"));
     menu->addSeparator();
     for (const QPointer<QAction>& action : actions_) {
@@ -37,16 +41,25 @@ class ContextMenuFilter : public QObject {
   }
 
  private:
-  QPlainTextEdit* editor_;
+  QWidget* control_;
+  QWidget* viewport_;
+  std::function<QMenu*()> standardMenu_;
   QList<QPointer<QAction>> actions_;
 };
 
 }  // namespace
 
 void appendToContextMenu(QPlainTextEdit* editor, const QList<QAction*>& actions) {
-  auto* filter = new ContextMenuFilter(editor, actions);
+  auto* filter = new ContextMenuFilter(
+      editor, editor->viewport(), [editor] { return editor->createStandardContextMenu(); }, actions);
   editor->installEventFilter(filter);
   editor->viewport()->installEventFilter(filter);
+}
+
+void appendToContextMenu(QLineEdit* edit, const QList<QAction*>& actions) {
+  auto* filter =
+      new ContextMenuFilter(edit, edit, [edit] { return edit->createStandardContextMenu(); }, actions);
+  edit->installEventFilter(filter);
 }
 
 }  // namespace tarvex::ui

@@ -49,13 +49,17 @@ void showError(QWidget* parent, const char* what, const QString& cause) {
   currentDisplay()(parent, QString::fromUtf8(withFullStop(QByteArray(what))), cause);
 }
 
-void showError(QWidget* parent, const std::exception& error) {
+ErrorLines errorLines(const std::exception& error) {
   if (const auto* table = dynamic_cast<const SegmentDataError*>(&error)) {
     // A Chinese sentence: its own full stop, not the fixed texts' one.
-    currentDisplay()(parent, QString::fromStdString(table->chineseText()) + QStringLiteral("。"), QString());
-    return;
+    return {QString::fromStdString(table->chineseText()) + QStringLiteral("。"), QString()};
   }
-  showError(parent, errorText(error), errorCause(error));
+  return {QString::fromUtf8(withFullStop(QByteArray(errorText(error)))), errorCause(error)};
+}
+
+void showError(QWidget* parent, const std::exception& error) {
+  const ErrorLines lines = errorLines(error);
+  currentDisplay()(parent, lines.text, lines.cause);
 }
 
 }  // namespace tarvex::ui

@@ -51,6 +51,14 @@ void showError(QWidget* parent, const char* what, const QString& cause = QString
 // memory", never as the name of a C++ type.
 const char* errorText(const std::exception& error);
 
+// The text and the cause an error is shown with, as guarded() shows them:
+// for a place of its own to show an error in (the distribution dialog).
+struct ErrorLines {
+  QString text;
+  QString cause;  // "" when unknown
+};
+ErrorLines errorLines(const std::exception& error);
+
 // Shows an error as guarded() does.
 void showError(QWidget* parent, const std::exception& error);
 

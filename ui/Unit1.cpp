@@ -6,12 +6,15 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QFont>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -20,6 +23,7 @@
 #include <QSizeGrip>
 #include <QTextDocument>
 #include <QTimer>
+#include <QUrl>
 #include <QtMath>
 
 #include "run/EditorLines.h"
@@ -28,6 +32,7 @@
 #include "ui/FileDialogCompletion.h"
 #include "ui/FlatSkin.h"
 #include "ui/LocalPathDrop.h"
+#include "ui/NumberDistributionDialog.h"
 #include "ui/PlaceChooserDialog.h"
 #include "ui/ProgramIcon.h"
 #include "ui/SegmentDataStore.h"
@@ -165,6 +170,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   addAction(PlaceChooserAction);  // the key works from every field
   tarvex::ui::appendToContextMenu(Memo1, {PlaceChooserAction});
 
+  NumberDistributionAction = new QAction(QStringLiteral("号码分布…"), this);
+  NumberDistributionAction->setObjectName(QStringLiteral("NumberDistributionAction"));
+  NumberDistributionAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  NumberDistributionAction->setShortcutContext(Qt::WindowShortcut);
+  addAction(NumberDistributionAction);
+  tarvex::ui::appendToContextMenu(Edit1, {NumberDistributionAction});
+
   // The user's imported segment table, kept with the user's application
   // data, is read off this thread; until it is, the built-in data serves.
   segmentData_ = std::make_unique<tarvex::ui::SegmentDataStore>(
@@ -224,6 +236,8 @@ void TForm1::bindHandlers() {
   // Queued: the context menu has closed before the dialog opens.
   connect(PlaceChooserAction, &QAction::triggered, this,
           [this] { handle([this] { PlaceChooserClick(); }); }, Qt::QueuedConnection);
+  connect(NumberDistributionAction, &QAction::triggered, this,
+          [this] { handle([this] { NumberDistributionClick(); }); }, Qt::QueuedConnection);
 }
 
 void TForm1::bindController() {
@@ -244,6 +258,8 @@ void TForm1::bindController() {
           [this](std::int32_t kept) { handle([&] { runFinished(kept); }); });
   connect(controller, &RunController::failed, this,
           [this](const std::exception_ptr& error) { handle([&] { runFailed(error); }); });
+  connect(controller, &RunController::splitFinished, this,
+          [this](const tarvex::SplitTotals& totals) { handle([&] { splitFinished(totals); }); });
 }
 
 QString TForm1::startFolder(const QFileDialog* dialog) const {
@@ -374,6 +390,10 @@ void TForm1::numbersRecounted(std::int32_t numbers) { StatusBar1->setPanelText(1
 void TForm1::SpeedButton4Click() { controller_->stop(); }
 
 void TForm1::Timer1Timer() {
+  if (controller_->splitting()) {
+    showSplitProgress();
+    return;
+  }
   if (controller_->loading()) {
     // Only the count of a big numbers file ticks during the loads.
     showLoadProgress();
@@ -427,6 +447,72 @@ void TForm1::PlaceChooserClick() {
   } restore;
   repaint();
   tarvex::ui::fillSegmentEditor(Memo1, segments, dialog.fill());
+}
+
+void TForm1::NumberDistributionClick() {
+  if (Edit1->text().isEmpty()) {
+    QMessageBox::information(this, QString::fromLatin1(tarvex::ui::kApplicationTitle),
+                             QStringLiteral("还没有选择号码文件：请先在“待处理的手机号码数据文件”一栏选择或填入号码文件。"));
+    return;
+  }
+  tarvex::ui::NumberDistributionDialog dialog(Edit1->text(), segmentData_->atlas(), !controller_->busy(), this,
+                                              DistributionSplit);
+  if (dialog.exec() != QDialog::Accepted || !dialog.splitChoice()) return;
+  if (controller_->busy()) return;  // a run began meanwhile
+  const tarvex::ui::NumberDistributionDialog::SplitChoice& choice = *dialog.splitChoice();
+  tarvex::SplitRequest request;
+  request.numbersPath = enginePath(Edit1->text());
+  request.folder = enginePath(choice.folder);
+  request.fields = choice.fields;
+  request.atlas = segmentData_->atlas();
+  request.onlySegments = choice.onlySegments;
+  if (choice.onlySegments) {
+    // The segments a start would run with: the segment file and the editor.
+    request.segmentPath = enginePath(Edit2->text());
+    request.editorLines = tarvex::editorLines(Memo1->toPlainText());
+  }
+  if (!controller_->startSplit(std::move(request))) return;
+  splitFolder_ = choice.folder;
+  SpeedButton1->setEnabled(false);
+  ProgressBar1->setValue(0);
+  Label1->setText(QStringLiteral("0"));
+  Timer1->start();
+}
+
+void TForm1::showSplitProgress() {
+  const tarvex::ReadProgress& progress = controller_->splitProgress();
+  const std::uint64_t fileBytes = progress.fileBytes.load(std::memory_order_relaxed);
+  barShift_ = 0;
+  while ((fileBytes >> barShift_) > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) ++barShift_;
+  const int maximum = static_cast<int>(fileBytes >> barShift_);
+  if (ProgressBar1->maximum() != maximum || ProgressBar1->minimum() != 0) ProgressBar1->setRange(0, maximum);
+  const std::uint64_t done = progress.bytesDone.load(std::memory_order_relaxed) >> barShift_;
+  ProgressBar1->setValue(static_cast<int>(std::min<std::uint64_t>(done, static_cast<std::uint64_t>(maximum))));
+  Label1->setText(QString::number(controller_->processedCount()));
+}
+
+void TForm1::splitFinished(const tarvex::SplitTotals& totals) {
+  SpeedButton1->setEnabled(true);
+  Timer1->stop();
+  Label1->setText(QString::number(totals.lines));
+  ProgressBar1->setValue(0);
+  QString text = QStringLiteral("已分别保存 %1 个文件，共 %2 个号码。").arg(totals.files).arg(totals.kept);
+  if (totals.stopped) {
+    text = QStringLiteral("已停止：只分拣了前 %1 行。").arg(totals.lines) + text;
+  }
+  QMessageBox box(QMessageBox::Information, QString::fromLatin1(tarvex::ui::kApplicationTitle), text,
+                  QMessageBox::NoButton, this);
+  box.setObjectName(QStringLiteral("SplitEndBox"));
+  QPushButton* open = nullptr;
+  if (QFileInfo(splitFolder_).isDir()) {
+    open = box.addButton(QStringLiteral("打开文件夹"), QMessageBox::AcceptRole);
+    open->setObjectName(QStringLiteral("OpenFolderButton"));
+  }
+  QPushButton* close = box.addButton(QStringLiteral("关闭"), QMessageBox::RejectRole);
+  close->setObjectName(QStringLiteral("CloseButton"));
+  box.setDefaultButton(close);
+  box.exec();
+  if (open != nullptr && box.clickedButton() == open) QDesktopServices::openUrl(QUrl::fromLocalFile(splitFolder_));
 }
 
 void TForm1::showEvent(QShowEvent* event) {

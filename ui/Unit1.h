@@ -21,6 +21,8 @@
 #include <QString>
 
 #include "engine/atlas/SegmentAtlas.h"
+#include "engine/filter/OrderedRun.h"
+#include "engine/split/SplitRun.h"
 #include "ui/ErrorBox.h"
 #include "ui/ui_Unit1.h"
 
@@ -74,6 +76,12 @@ class TForm1 : public QMainWindow {
   // "按归属地选择号码段…": in the segment editor's context menu and on Ctrl+G
   // anywhere in the window; its handler is PlaceChooserClick.
   QAction* PlaceChooserAction = nullptr;
+  // "号码分布…": in the numbers path field's context menu and on Ctrl+D
+  // anywhere in the window; its handler is NumberDistributionClick.
+  QAction* NumberDistributionAction = nullptr;
+  // How the distribution dialog's count is cut (OrderedRun.h): where tests
+  // hold a count; the program leaves it as it is.
+  tarvex::RunSplit DistributionSplit;
 
   void FormCreate();
   void FormDestroy();
@@ -112,6 +120,13 @@ class TForm1 : public QMainWindow {
   // choice accepted last since the window opened, and puts what it accepts
   // into the segment editor (replaced or added, one undo step).
   void PlaceChooserClick();
+  // Where the numbers file's lines come from (NumberDistributionDialog.h),
+  // for the file named in Edit1; an empty Edit1 is told instead. A split
+  // asked for there runs through the controller as a run does (the start
+  // button disabled, Timer1 showing the bytes read and the lines examined,
+  // 停止 stopping it); its end is told with the files and numbers written,
+  // offering to open the folder.
+  void NumberDistributionClick();
 
   // Run control, forwarded to the controller: the start sequence up to the
   // save dialog, the stop command (also bound to SpeedButton6), the
@@ -139,6 +154,9 @@ class TForm1 : public QMainWindow {
   void numbersRecounted(std::int32_t numbers);
   void runFinished(std::int32_t kept);
   void runFailed(const std::exception_ptr& error);
+  void splitFinished(const tarvex::SplitTotals& totals);
+  // Timer1's tick during a split: the bar by the bytes read of the file.
+  void showSplitProgress();
 
   Ui::TForm1 form_;
   std::unique_ptr<tarvex::RunController> controller_;
@@ -168,4 +186,6 @@ class TForm1 : public QMainWindow {
   // atlas it was made in, to find its places in the data in use next time.
   tarvex::AtlasChoice lastPlaceChoice_{{}, false, tarvex::AtlasChoice::kAnyCarrier};
   std::shared_ptr<const tarvex::SegmentAtlas> lastPlaceAtlas_;
+  // The folder of the split in progress (or the last one), as chosen.
+  QString splitFolder_;
 };
