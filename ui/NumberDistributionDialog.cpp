@@ -33,13 +33,17 @@ namespace tarvex::ui {
 namespace {
 
 constexpr int kNameColumn = 0;
-constexpr int kFirstCarrierColumn = 1;
+// The total and its bar first, so that a narrow dialog shows them whole;
+// the carriers' columns after them.
+constexpr int kTotalColumn = 1;
+constexpr int kBarColumn = 2;
+constexpr int kFirstCarrierColumn = 3;
 // The carriers' columns in their order, 未知运营商 last.
 constexpr std::array<Carrier, kCarrierKinds> kCarrierColumns = {Carrier::Mobile, Carrier::Unicom, Carrier::Telecom,
                                                                  Carrier::Broadnet, Carrier::Unknown};
-constexpr int kTotalColumn = kFirstCarrierColumn + kCarrierKinds;
-constexpr int kBarColumn = kTotalColumn + 1;
-constexpr int kColumns = kBarColumn + 1;
+constexpr int kColumns = kFirstCarrierColumn + kCarrierKinds;
+
+bool isCountColumn(int column) { return column == kTotalColumn || column >= kFirstCarrierColumn; }
 
 // Per row: its parts in the bar's order (the carriers' columns, then the
 // lines that are no mobile number), its place among the last rows (0 for a
@@ -131,7 +135,9 @@ QTreeWidgetItem* countRow(const QString& name, int pin, int atlasOrder) {
   auto* item = new CountRow(QStringList{name});
   item->setData(kNameColumn, kPinRole, pin);
   item->setData(kNameColumn, kAtlasOrderRole, atlasOrder);
-  for (int c = kFirstCarrierColumn; c <= kTotalColumn; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+  for (int c = 0; c < kColumns; ++c) {
+    if (isCountColumn(c)) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+  }
   return item;
 }
 
@@ -189,23 +195,23 @@ NumberDistributionDialog::NumberDistributionDialog(const QString& numbersPath,
   tree_->setObjectName(QStringLiteral("DistributionTree"));
   tree_->setAccessibleName(QStringLiteral("号码分布"));
   tree_->setColumnCount(kColumns);
-  QStringList titles{QStringLiteral("归属地")};
+  QStringList titles{QStringLiteral("归属地"), QStringLiteral("合计"), QStringLiteral("分布")};
   for (const Carrier carrier : kCarrierColumns) titles << carrierTitle(carrier);
-  titles << QStringLiteral("合计") << QStringLiteral("分布");
   tree_->setHeaderLabels(titles);
-  for (int c = kFirstCarrierColumn; c <= kTotalColumn; ++c) {
-    tree_->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+  for (int c = 0; c < kColumns; ++c) {
+    if (isCountColumn(c)) tree_->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
   }
   QHeaderView* header = tree_->header();
-  header->setStretchLastSection(true);
+  header->setStretchLastSection(false);
   header->setSectionResizeMode(QHeaderView::ResizeToContents);
-  header->setSectionResizeMode(kBarColumn, QHeaderView::Stretch);
+  header->setSectionResizeMode(kBarColumn, QHeaderView::Interactive);
   header->setSectionsClickable(true);
   header->setSortIndicatorShown(true);
   header->setSortIndicator(kTotalColumn, Qt::DescendingOrder);
   const QFontMetrics metrics(font());
   header->setMinimumSectionSize(metrics.horizontalAdvance(QStringLiteral("国")) * 3);
   tree_->setItemDelegateForColumn(kBarColumn, new BarDelegate(tree_));
+  header->resizeSection(kBarColumn, metrics.horizontalAdvance(QStringLiteral("国")) * 10);
   tree_->setUniformRowHeights(true);
   tree_->setAlternatingRowColors(true);
   tree_->setMinimumHeight(metrics.lineSpacing() * 10);
@@ -463,7 +469,7 @@ void NumberDistributionDialog::showCounts() {
   fillRow(unknown, unplaced, 0);
   QTreeWidgetItem* notMobile = countRow(QStringLiteral("非手机号码的行"), 2, 0);
   fillRow(notMobile, ByCarrier{}, counts.notMobile);
-  for (int c = kFirstCarrierColumn; c < kTotalColumn; ++c) notMobile->setText(c, QString());
+  for (int c = kFirstCarrierColumn; c < kColumns; ++c) notMobile->setText(c, QString());
   QTreeWidgetItem* total = countRow(QStringLiteral("合计"), 3, 0);
   fillRow(total, all, counts.notMobile);
   QFont bold = total->font(kNameColumn);

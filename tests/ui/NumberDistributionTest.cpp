@@ -69,11 +69,11 @@ QTreeWidgetItem* row(const QTreeWidget* tree, const QString& name) {
   return nullptr;
 }
 
-// A row's cells after its name: the five carriers and the total.
+// A row's counts: the five carriers (columns 3 to 7) and the total (column 1).
 QStringList cells(const QTreeWidgetItem* item) {
   QStringList texts;
-  for (int c = 1; c <= 6; ++c) texts << item->text(c);
-  return texts;
+  for (int c = 3; c <= 7; ++c) texts << item->text(c);
+  return texts << item->text(1);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ class NumberDistributionTest : public QObject, private WindowFixture {
     QCOMPARE(cells(row(t, "江苏省")->child(0)), (QStringList{"3", "0", "0", "0", "0", "3"}));
     QCOMPARE(row(t, "北京市")->childCount(), 0);
     // Bars to the scale of the largest row at their level.
-    const int bar = 7;
+    const int bar = 2;
     for (const char* name : {"江苏省", "天津市", "非手机号码的行"}) {
       QCOMPARE(row(t, name)->data(bar, Qt::UserRole + 3).toLongLong(), 3);
     }
@@ -139,9 +139,9 @@ class NumberDistributionTest : public QObject, private WindowFixture {
     QCOMPARE(t->header()->sortIndicatorSection(), 0);
     // Back by count from a count's header.
     if (how == QLatin1String("choice")) sortBy->setCurrentIndex(0);
-    else t->header()->sectionClicked(6);
+    else t->header()->sectionClicked(5);
     QCOMPARE(rowNames(t), (QStringList{"江苏省", "天津市", "北京市", "未知归属地", "非手机号码的行", "合计"}));
-    QCOMPARE(t->header()->sortIndicatorSection(), 6);
+    QCOMPARE(t->header()->sortIndicatorSection(), 1);
   }
 
   void stopKeepsTheCountsSoFar() {
@@ -165,7 +165,7 @@ class NumberDistributionTest : public QObject, private WindowFixture {
     QVERIFY(counts->stopped);
     // The three pieces before the held one, whole: 64 bytes of 13-byte lines each.
     QVERIFY(counts->lines > 0 && counts->lines < 1000);
-    QCOMPARE(row(tree(), "合计")->text(6), QString::number(counts->lines));
+    QCOMPARE(row(tree(), "合计")->text(1), QString::number(counts->lines));
     QCOMPARE(label("CountStatus")->text(),
              QStringLiteral("已停止：以下只是前 %1 行的统计（部分结果）。").arg(counts->lines));
   }
@@ -272,9 +272,10 @@ class NumberDistributionTest : public QObject, private WindowFixture {
       if (w->width() < w->sizeHint().width() || w->height() < w->sizeHint().height()) clipped << text;
     }
     QCOMPARE(clipped, QStringList());
-    // Each header whole, and a count of millions beside it.
+    // Each header whole; the total and its bar in sight without scrolling.
     QTreeWidget* t = tree();
-    for (int c = 0; c < 7; ++c) {
+    QVERIFY(t->header()->sectionViewportPosition(2) + t->header()->sectionSize(2) <= t->viewport()->width());
+    for (int c = 0; c < 8; ++c) {
       const QString title = t->headerItem()->text(c);
       QVERIFY2(t->header()->sectionSize(c) >= t->fontMetrics().horizontalAdvance(title), qPrintable(title));
     }
