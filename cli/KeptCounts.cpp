@@ -39,8 +39,7 @@ void KeptCounts::save() const {
     for (const auto& [key, count] : byPlace_) counts.push_back(count);
     std::stable_sort(counts.begin(), counts.end(),
                      [](const PlaceCount& a, const PlaceCount& b) { return a.count > b.count; });
-    const std::string text = placeCountsText(*files_.atlas, counts);
-    writeWholeFile(files_.placeCountsPath, text.data(), text.size());
+    writeReportFile(files_.placeCountsPath, placeCountsText(*files_.atlas, counts));
   }
 }
 

@@ -27,8 +27,8 @@ std::optional<int> firstOverlongEditorLine(const std::vector<std::string>& lines
 
 void checkEditorLineLengths(const std::vector<std::string>& lines) {
   if (const auto line = firstOverlongEditorLine(lines)) {
-    throw std::runtime_error("Segment line " + std::to_string(*line) + " is longer than " +
-                             std::to_string(kMaxEditorLineLength) + " bytes");
+    throw std::runtime_error("号码段编辑框第 " + std::to_string(*line) + " 行超过 " +
+                             std::to_string(kMaxEditorLineLength) + " 字节");
   }
 }
 

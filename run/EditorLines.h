@@ -20,7 +20,7 @@ std::vector<std::string> editorLines(const QString& text);
 // bytes, if any.
 std::optional<int> firstOverlongEditorLine(const std::vector<std::string>& lines);
 
-// Throws std::runtime_error "Segment line N is longer than 4096 bytes" for
+// Throws std::runtime_error "号码段编辑框第 N 行超过 4096 字节" (UTF-8) for
 // the first line over the limit: such a line is refused, not cut.
 void checkEditorLineLengths(const std::vector<std::string>& lines);
 

@@ -31,7 +31,14 @@ ErrorDisplay& currentDisplay() {
 }  // namespace
 
 QByteArray withFullStop(const QByteArray& text) {
-  if (text.isEmpty() || static_cast<unsigned char>(text.back()) <= '.') return text;
+  if (text.isEmpty()) return text;
+  if (static_cast<unsigned char>(text.front()) >= 0x80) {
+    for (const char* end : {"。", "！", "？", "…"}) {
+      if (text.endsWith(end)) return text;
+    }
+    return text + "。";
+  }
+  if (static_cast<unsigned char>(text.back()) <= '.') return text;
   return text + '.';
 }
 
@@ -51,8 +58,7 @@ void showError(QWidget* parent, const char* what, const QString& cause) {
 
 ErrorLines errorLines(const std::exception& error) {
   if (const auto* table = dynamic_cast<const SegmentDataError*>(&error)) {
-    // A Chinese sentence: its own full stop, not the fixed texts' one.
-    return {QString::fromStdString(table->chineseText()) + QStringLiteral("。"), QString()};
+    return {QString::fromUtf8(withFullStop(QByteArray::fromStdString(table->chineseText()))), QString()};
   }
   return {QString::fromUtf8(withFullStop(QByteArray(errorText(error)))), errorCause(error)};
 }

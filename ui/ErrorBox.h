@@ -27,10 +27,13 @@ namespace tarvex::ui {
 // The application title: the task bar's text and the error boxes' caption.
 inline constexpr char kApplicationTitle[] = "Tarvex";
 
-// The text with a full stop added, unless it is empty or already ends in a
-// byte whose code is that of "." or below (a control character, a blank,
-// or one of !"#$%&'()*+,-.). Bytes, not characters: a multibyte character
-// at the end always gets the full stop.
+// The text with a full stop added. An English text (one that starts with
+// an ASCII byte: the fixed texts, whatever path they name) gets ".",
+// unless it is empty or already ends in a byte whose code is that of "."
+// or below (a control character, a blank, or one of !"#$%&'()*+,-.);
+// bytes, not characters: a multibyte character at its end gets the ".".
+// A Chinese text (UTF-8, starting with a multibyte character) ends in "。"
+// instead, added unless it ends in Chinese closing punctuation already.
 QByteArray withFullStop(const QByteArray& text);
 
 // How an error is shown: its text and its cause ("" when unknown). The

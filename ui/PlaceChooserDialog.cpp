@@ -130,7 +130,7 @@ PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, SegmentDataStor
   tree_->setObjectName(QStringLiteral("PlaceTree"));
   tree_->setAccessibleName(QStringLiteral("归属地"));
   tree_->setColumnCount(2);
-  tree_->setHeaderLabels({QStringLiteral("归属地"), QStringLiteral("号码段")});
+  tree_->setHeaderLabels({QStringLiteral("归属地"), QStringLiteral("号段数")});
   tree_->headerItem()->setTextAlignment(kCountColumn, Qt::AlignRight | Qt::AlignVCenter);
   tree_->header()->setStretchLastSection(false);
   tree_->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
@@ -180,7 +180,7 @@ PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, SegmentDataStor
   connect(restore_, &QPushButton::clicked, this, [this] { guarded(this, [this] { restoreBuiltIn(); }); });
 
   auto* buttons = new QDialogButtonBox(this);
-  replace_ = buttons->addButton(QStringLiteral("替换编辑框"), QDialogButtonBox::AcceptRole);
+  replace_ = buttons->addButton(QStringLiteral("替换编辑框内容"), QDialogButtonBox::AcceptRole);
   replace_->setObjectName(QStringLiteral("ReplaceButton"));
   add_ = buttons->addButton(QStringLiteral("添加到编辑框"), QDialogButtonBox::AcceptRole);
   add_->setObjectName(QStringLiteral("AddButton"));

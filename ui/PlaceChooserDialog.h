@@ -6,7 +6,7 @@
 // narrows the tree by the naming rule of PlaceNames.h without changing
 // what is ticked (Enter there goes to the first place found, never accepts
 // the dialog); the four carriers and 未知运营商 (segments with a place but
-// no carrier); the live count of chosen segments; and the buttons 替换编辑框,
+// no carrier); the live count of chosen segments; and the buttons 替换编辑框内容,
 // 添加到编辑框 (the default, both disabled while nothing is chosen) and 取消.
 // Within each province the cities are listed by their count for the ticked
 // carriers, largest first. Space ticks only an entry the tree shows.

@@ -7,9 +7,6 @@
 #include <optional>
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include "engine/platform/MemoryCeiling.h"
 #include "ui/CommandLine.h"
@@ -17,6 +14,7 @@
 #include "ui/ErrorBox.h"
 #include "ui/PlatformStartGuard.h"
 #include "ui/ProgramIcon.h"
+#include "ui/QtChineseTexts.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
@@ -60,12 +58,8 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(tarvex::ui::programIcon());
   QApplication::setDesktopFileName(QStringLiteral(TARVEX_APP_ID));
   // The window speaks Simplified Chinese whatever the system's language, so
-  // Qt's own texts (file dialogs, the OK button) do too where installed.
-  QTranslator qtTexts;
-  if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                   QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtTexts);
-  }
+  // Qt's own texts (context menus, the OK button, Qt's dialogs) do too.
+  tarvex::ui::installQtChineseTexts();
 
   TForm1 Form1;
   if (const QString file = commandLine.numbersFile(); !file.isEmpty()) Form1.Edit1->setText(file);

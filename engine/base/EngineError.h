@@ -37,6 +37,7 @@ class EngineError : public std::runtime_error {
     DiskFull,       // no space left, or a file-size limit reached
     OutOfMemory,    // the content cannot be held in memory
     Utf16Text,      // the file is UTF-16 text
+    NoSegments,     // a run was given no segment at all
   };
 
   explicit EngineError(const std::string& text, Kind kind = Kind::Other,
@@ -55,6 +56,10 @@ class EngineError : public std::runtime_error {
   // A short English description of the cause, for the command line and
   // logs: the system's own text where a number is known, "" when nothing is.
   std::string causeText() const;
+  // The cause as the user is told it, one Simplified Chinese sentence
+  // ending in "。" (UTF-8), also for the fixed texts whose cause is the
+  // text itself (too many lines); "" when nothing is known.
+  std::string chineseCause() const;
 
   static EngineError cannotOpen(std::string_view path);    // "Cannot open file %s"
   static EngineError cannotCreate(std::string_view path);  // "Cannot create file %s"

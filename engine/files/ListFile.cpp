@@ -138,6 +138,15 @@ void writeWholeFile(const std::string& path, const char* data, std::size_t size,
   writer.commit();
 }
 
+void writeReportFile(const std::string& path, std::string_view utf8Text, FileEnv& env) {
+  static constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+  ListFileWriter writer;
+  writer.open(path, env);
+  if (!namesStream(path)) writer.write(kUtf8Mark, sizeof kUtf8Mark - 1);
+  writer.write(utf8Text.data(), utf8Text.size());
+  writer.commit();
+}
+
 bool tooBigToLoad(const std::string& path, std::uint64_t released) {
   const std::optional<std::uint64_t> size = platform::loadableFileSize(path);
   if (!size) return false;

@@ -70,8 +70,20 @@ void writeWholeFile(const std::string& path, const char* data, std::size_t size,
 // replaces). False when the file cannot be looked at (the load reports why).
 bool tooBigToLoad(const std::string& path, std::uint64_t released = 0);
 
+// A report for people to open (UTF-8 text: the place counts, the segment
+// data's export), saved as writeWholeFile does and starting with the UTF-8
+// byte-order mark, by which Notepad and Excel on a Chinese Windows know it
+// is UTF-8 and not the local code page; without the mark when the path
+// names a device or a pipe (standard output is read by programs, not by
+// Notepad). The same errors as writeWholeFile.
+void writeReportFile(const std::string& path, std::string_view utf8Text, FileEnv& env = FileEnv::standard());
+
 // True when a file that is not a directory exists at path; false for "".
 bool fileExists(const std::string& path);
+
+// True when the path names a device, a pipe or a socket: something a save
+// writes straight into rather than a file on a disk.
+bool namesStream(const std::string& path);
 
 // True when `a` and `b` name the same file: one that exists, reached
 // through symbolic links, hard links or other spellings alike; or, where

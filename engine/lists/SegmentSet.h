@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/EngineError.h"
 #include "engine/lists/LineList.h"
 #include "engine/text/TextOrder.h"
 
@@ -42,8 +43,11 @@ class SegmentSet {
   std::int32_t indexOf(std::string_view s) const;
   bool contains(std::string_view s) const { return indexOf(s) >= 0; }
   // The length every number is cut to in a run: that of the first entry.
-  // Throws "List index out of bounds (0)" for an empty set.
-  std::size_t prefixLength() const { return entry(0).size(); }
+  // Throws "List index out of bounds (0)", cause NoSegments, for an empty set.
+  std::size_t prefixLength() const {
+    if (entries_.empty()) throw EngineError::indexOutOfBounds(0).because(EngineError::Cause::NoSegments);
+    return entries_.front().size();
+  }
 
   std::int32_t count() const { return static_cast<std::int32_t>(entries_.size()); }
   // Throws EngineError "List index out of bounds (%d)" outside 0 .. count-1.

@@ -372,6 +372,19 @@ bool fileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool namesStream(const std::string& path) {
+  if (path.empty()) return false;
+  // Opened for nothing but a look: a device (CON, NUL) or a named pipe is
+  // not a disk file.
+  const HANDLE handle = ::CreateFileW(windows::wideFromUtf8(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = ::GetFileType(handle);
+  ::CloseHandle(handle);
+  return type != FILE_TYPE_DISK && type != FILE_TYPE_UNKNOWN;
+}
+
 namespace {
 
 // What a save to a path would write: the file there, or, where there is

@@ -7,7 +7,8 @@
 // The file: one line per (province, city, carrier) with at least one kept
 // number, "province<TAB>city<TAB>carrier<TAB>count", largest count first
 // (ties in the atlas's order, 未知 last), UTF-8, each line ending CR LF;
-// the command line saves it the way every output is (ListFile.h).
+// the command line saves it as a report (writeReportFile in ListFile.h:
+// whole or not at all, after a UTF-8 byte-order mark).
 // Reads the kept lines, which must not change meanwhile; no shared state.
 
 #include <cstdint>

@@ -24,6 +24,10 @@
 #include "CliFixture.h"
 #include "engine/split/SplitNames.h"
 
+// The UTF-8 byte-order mark a report file starts with (a macro, to join
+// the literals of the rows).
+#define kUtf8Mark "\xEF\xBB\xBF"
+
 namespace tarvex::test {
 namespace {
 
@@ -232,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "--segment", "1234567"},
                0, "numbers=10 segments=242003 kept=8\n", "",
                {{"places.txt",
-                 "江苏省\t常州市\t中国移动\t2\r\n"
+                 kUtf8Mark "江苏省\t常州市\t中国移动\t2\r\n"
                  "未知\t未知\t未知\t2\r\n"
                  "北京市\t北京市\t未知\t1\r\n"
                  "江苏省\t南京市\t中国移动\t1\r\n"
@@ -242,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                {{"numbers.txt", kPlaceNumbers}, {"places.txt", "earlier\r\n"}},
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--place-counts", "@places.txt",
                 "--segment", "1999998"},
-               0, "numbers=10 segments=1 kept=0\n", "", {{"places.txt", ""}}},
+               0, "numbers=10 segments=1 kept=0\n", "", {{"places.txt", kUtf8Mark}}},
         // --- the list of places ---------------------------------------------
         // A city's segments, then those of 中国移动, 中国联通, 中国电信 and
         // 中国广电 (Beijing's 1349xxx have none); 天津 with the 60 of 17695.
@@ -289,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--atlas", "@atlas.csv", "--segment", "1381500",
                 "--segment", "1381400", "--place-counts", "@places.txt"},
                0, "numbers=10 segments=2 kept=3\n", "",
-               {{"places.txt", "浙江省\t杭州市\t中国联通\t2\r\n江苏省\t南京市\t中国移动\t1\r\n"}}},
+               {{"places.txt", kUtf8Mark "浙江省\t杭州市\t中国联通\t2\r\n江苏省\t南京市\t中国移动\t1\r\n"}}},
         CliRow{"LaterAtlasWins",
                {{"numbers.txt", kPlaceNumbers},
                 {"first.csv", "1381500,浙江,杭州,联通\r\n1381400,浙江,宁波,联通\r\n"},
@@ -297,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--atlas", "@first.csv", "--atlas",
                 "@second.txt", "--segment", "1381500", "--segment", "1381400", "--place-counts", "@places.txt"},
                0, "numbers=10 segments=2 kept=3\n", "",
-               {{"places.txt", "上海市\t上海市\t中国电信\t2\r\n浙江省\t宁波市\t中国联通\t1\r\n"}}},
+               {{"places.txt", kUtf8Mark "上海市\t上海市\t中国电信\t2\r\n浙江省\t宁波市\t中国联通\t1\r\n"}}},
         // A city the built-in data does not know is a place of its own.
         CliRow{"AtlasNewCityIsAPlace",
                {{"numbers.txt", kPlaceNumbers}, {"atlas.csv", "1381500,江苏,苏州工业园区,移动\r\n"}},
@@ -363,12 +367,12 @@ INSTANTIATE_TEST_SUITE_P(
         CliRow{"NoSegmentsAtAll",
                {{"numbers.txt", kNumbers}},
                {"--numbers", "@numbers.txt", "--output", "@out.txt"},
-               1, "", "tarvex-cli: List index out of bounds (0)\n", {{"out.txt", std::nullopt}}},
+               1, "", "tarvex-cli: List index out of bounds (0): no segments to compare with\n", {{"out.txt", std::nullopt}}},
         CliRow{"EmptySegmentFileLeavesTheOutputAlone",
                {{"numbers.txt", kNumbers}, {"segments.txt", ""}, {"out.txt", "earlier\r\n"}},
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--segments", "@segments.txt",
                 "--counts", "@counts.txt"},
-               1, "", "tarvex-cli: List index out of bounds (0)\n",
+               1, "", "tarvex-cli: List index out of bounds (0): no segments to compare with\n",
                {{"out.txt", "earlier\r\n"}, {"counts.txt", std::nullopt}}},
         CliRow{"MissingNumbersFile",
                {},
@@ -485,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
                0, "numbers=10 segments=1 files=1 kept=2\n", "",
                {{"out/江苏省-常州市.txt", "13815000001\r\n13815000001\r\n"},
                 {"out/counts.tsv", "1381500\t2\r\n"},
-                {"out/places.tsv", "江苏省\t常州市\t中国移动\t2\r\n"}}},
+                {"out/places.tsv", kUtf8Mark "江苏省\t常州市\t中国移动\t2\r\n"}}},
         CliRow{"SplitNothingKept",
                {{"numbers.txt", kPlaceNumbers}},
                {"--numbers", "@numbers.txt", "--output", "@new/out", "--segment", "1111111", "--split-by", "city"},
@@ -811,7 +815,9 @@ TEST_F(PlaceFiles, PlaceCountsAddUpToTheNumbersWritten) {
   std::set<std::vector<std::string>> distinct(written.begin(), written.end());
   EXPECT_EQ(distinct.size(), written.size()) << "a number written twice";
 
-  const auto rows = tabSeparated(readFile(path("places.txt")), "\r\n");
+  const std::string places = readFile(path("places.txt"));
+  ASSERT_EQ(places.substr(0, 3), kUtf8Mark);
+  const auto rows = tabSeparated(places.substr(3), "\r\n");
   ASSERT_GE(rows.size(), 4u);
   long long sum = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {

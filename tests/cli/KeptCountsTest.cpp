@@ -67,7 +67,7 @@ TEST_P(KeptCountsTable, AreTheEngineCountsOfTheSameKeptNumbers) {
   counts.save();
 
   EXPECT_EQ(readFile(path("counts.txt")), segmentCountsText(segments, countKeptBySegment(segments, kept)));
-  EXPECT_EQ(readFile(path("places.txt")), placeCountsText(atlas, countKeptByPlace(atlas, kept)));
+  EXPECT_EQ(readFile(path("places.txt")), "\xEF\xBB\xBF" + placeCountsText(atlas, countKeptByPlace(atlas, kept)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

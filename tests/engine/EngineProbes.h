@@ -34,6 +34,7 @@ inline const char* causeName(EngineError::Cause cause) {
     case Cause::DiskFull: return "DiskFull";
     case Cause::OutOfMemory: return "OutOfMemory";
     case Cause::Utf16Text: return "Utf16Text";
+    case Cause::NoSegments: return "NoSegments";
   }
   return "?";
 }

@@ -232,6 +232,25 @@ TEST_F(ListFile, SaveWritesDevicesAndFifosDirectly) {
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
+// A report read by people starts with the UTF-8 mark, replacing what was
+// there; one sent into a pipe (standard output) has none.
+TEST_F(ListFile, ReportStartsWithTheUtf8MarkExceptInAPipe) {
+  const std::string file = path("places.txt");
+  writeReportFile(file, "earlier, longer text\r\n");
+  writeReportFile(file, "江苏省\t2\r\n");
+  EXPECT_EQ(readFile(file), "\xEF\xBB\xBF江苏省\t2\r\n");
+
+  const std::string fifo = path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  writeReportFile(fifo, "江苏省\r\n");
+  char got[32] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 11);
+  EXPECT_EQ(std::string(got), "江苏省\r\n");
+  ::close(reader);
+}
+
 // A save killed halfway (the program crashed, the machine lost power) leaves
 // the old file whole. Killed after different delays so that some land in the
 // middle of the write.

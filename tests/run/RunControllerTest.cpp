@@ -60,6 +60,7 @@ QString causeName(tarvex::EngineError::Cause cause) {
     case Cause::DiskFull: return QStringLiteral(" [DiskFull]");
     case Cause::OutOfMemory: return QStringLiteral(" [OutOfMemory]");
     case Cause::Utf16Text: return QStringLiteral(" [Utf16Text]");
+    case Cause::NoSegments: return QStringLiteral(" [NoSegments]");
     case Cause::Unknown: break;
   }
   return {};
@@ -215,7 +216,7 @@ class RunControllerTest : public QObject {
         << QByteArray();
     QTest::newRow("editor: a line over 4096 bytes is refused before anything is loaded")
         << true << kNewNumbers << kNewSegments << QStringLiteral("1381503\n") + QString(4097, u'1') << ""
-        << QStringList{"refused: Segment line 2 is longer than 4096 bytes"} << "3 3" << kEarlierOutput
+        << QStringList{"refused: 号码段编辑框第 2 行超过 4096 字节"} << "3 3" << kEarlierOutput
         << QByteArray();
 
     QTest::newRow("a stop while idle does not reach the next run")
@@ -248,7 +249,7 @@ class RunControllerTest : public QObject {
 
     QTest::newRow("no segments: the run fails before examining, nothing written")
         << true << kOldNumbers << QByteArray("") << "" << ""
-        << QStringList{"counts 3 0", "loads ended", "failed: List index out of bounds (0)"} << "3 0"
+        << QStringList{"counts 3 0", "loads ended", "failed: List index out of bounds (0) [NoSegments]"} << "3 0"
         << kEarlierOutput << QByteArray();
     QTest::newRow("output folder missing: the save fails")
         << true << kOldNumbers << QByteArray() << kDefaultEditor << "no output folder"
@@ -401,7 +402,7 @@ class RunControllerTest : public QObject {
                                                        << QByteArray("13700000004\r\n");
     QTest::newRow("file never loaded, editor emptied: no segments, the run fails")
         << "never loaded" << ""
-        << QStringList{"counts 4 0", "loads ended", "failed: List index out of bounds (0)"} << QByteArray();
+        << QStringList{"counts 4 0", "loads ended", "failed: List index out of bounds (0) [NoSegments]"} << QByteArray();
   }
 
   void segmentsOfTheNextStart() {

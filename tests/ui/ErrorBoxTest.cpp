@@ -84,8 +84,15 @@ class ErrorBoxTest : public QObject, private WindowFixture {
     QTest::newRow("tab") << QByteArray("x\t") << QByteArray("x\t");
     QTest::newRow("line feed") << QByteArray("x\n") << QByteArray("x\n");
     QTest::newRow("DEL, 127") << QByteArray("x\x7f") << QByteArray("x\x7f.");
-    QTest::newRow("UTF-8 character") << QByteArray("文件") << QByteArray("文件.");
-    QTest::newRow("GBK trail byte") << QByteArray("\xce\xc4\xbc\xfe") << QByteArray("\xce\xc4\xbc\xfe.");
+    QTest::newRow("path ending in a UTF-8 character") << QByteArray("Cannot open file 文件")
+                                                      << QByteArray("Cannot open file 文件.");
+    QTest::newRow("path ending in a GBK trail byte") << QByteArray("Cannot open file \xce\xc4\xbc\xfe")
+                                                     << QByteArray("Cannot open file \xce\xc4\xbc\xfe.");
+    QTest::newRow("Chinese sentence") << QByteArray("号码段编辑框第 2 行超过 4096 字节")
+                                      << QByteArray("号码段编辑框第 2 行超过 4096 字节。");
+    QTest::newRow("Chinese ending in a digit") << QByteArray("第 7") << QByteArray("第 7。");
+    QTest::newRow("Chinese with its full stop") << QByteArray("文件不存在。") << QByteArray("文件不存在。");
+    QTest::newRow("Chinese question") << QByteArray("真的？") << QByteArray("真的？");
     QTest::newRow("empty") << QByteArray() << QByteArray();
   }
 
@@ -188,8 +195,22 @@ class ErrorBoxTest : public QObject, private WindowFixture {
         << QStringLiteral("原因：内存不足。");
     QTest::newRow("cause unknown") << open(Cause::Unknown) << cannotOpen << QString();
     QTest::newRow("not an engine error")
-        << std::make_exception_ptr(std::runtime_error("Segment line 3 is longer than 4096 bytes"))
-        << QStringLiteral("Segment line 3 is longer than 4096 bytes.") << QString();
+        << std::make_exception_ptr(std::runtime_error("号码段编辑框第 3 行超过 4096 字节"))
+        << QStringLiteral("号码段编辑框第 3 行超过 4096 字节。") << QString();
+    const std::exception_ptr noSegments = [] {
+      try {
+        (void)tarvex::SegmentSet().prefixLength();
+      } catch (...) {
+        return std::current_exception();
+      }
+      return std::exception_ptr();
+    }();
+    QTest::newRow("no segments") << noSegments << QStringLiteral("List index out of bounds (0)")
+                                 << QStringLiteral("原因：没有号码段：号码段文件和编辑框都是空的。");
+    QTest::newRow("too many lines")
+        << std::make_exception_ptr(EngineError::tooManyLines(enginePath(path), 2147483647))
+        << QStringLiteral("Too many lines in file %1 (at most 2147483647)").arg(path)
+        << QStringLiteral("原因：文件的行数超过一次能处理的上限（21 亿行），请把它分成几个较小的文件后再试。");
   }
 
   void causeShownBelowTheText() {

@@ -102,6 +102,8 @@ class KeyboardTest : public QObject, private WindowFixture {
     QTest::newRow("stop") << "SpeedButton4" << QStringList{"Esc"};
     QTest::newRow("numbers file") << "SpeedButton2" << QStringList{"Ctrl+O"};
     QTest::newRow("segment file") << "SpeedButton3" << QStringList{"Ctrl+Shift+O"};
+    // Not a link: it stops a run, as 停止 does.
+    QTest::newRow("home page") << "SpeedButton6" << QStringList{"停止"};
   }
 
   void tooltipsNameTheKeys() {

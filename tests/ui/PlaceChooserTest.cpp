@@ -613,7 +613,7 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     QTest::newRow("中国电信") << "CarrierTelecom" << "中国电信";
     QTest::newRow("中国广电") << "CarrierBroadnet" << "中国广电";
     QTest::newRow("未知运营商") << "CarrierUnknown" << "未知运营商";
-    QTest::newRow("replace") << "ReplaceButton" << "替换编辑框";
+    QTest::newRow("replace") << "ReplaceButton" << "替换编辑框内容";
     QTest::newRow("add") << "AddButton" << "添加到编辑框";
     QTest::newRow("cancel") << "CancelButton" << "取消";
     QTest::newRow("import") << "ImportButton" << "导入号段数据";

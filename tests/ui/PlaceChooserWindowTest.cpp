@@ -1,6 +1,6 @@
 // The place chooser as the window runs it: opened by Ctrl+G from every
 // field and from the segment editor's context menu (Qt's own menu with the
-// chooser after it); 替换编辑框 and 添加到编辑框 on the editor, each one undo
+// chooser after it); 替换编辑框内容 and 添加到编辑框 on the editor, each one undo
 // step; 取消 changing nothing; the last accepted choice coming back; a
 // choice made with the keyboard alone; and Enter in 查找 adding nothing.
 

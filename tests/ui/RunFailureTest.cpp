@@ -72,7 +72,7 @@ class RunFailureTest : public QObject, private WindowFixture {
     }
     // The cause the window must show below the text, as the engine itself
     // gives it for the same save; it is raised on the worker thread.
-    QString cause;
+    QString cause = QStringLiteral("原因：没有号码段：号码段文件和编辑框都是空的。");
     if (failure != QLatin1String("no segments")) {
       try {
         tarvex::KeptLines lines;

@@ -201,10 +201,10 @@ class RunSequenceTest : public QObject, private WindowFixture {
         << QStringLiteral("1381503\n") + QString(4096, u'1') << QString();
     QTest::newRow("4097 bytes on line 2")
         << QStringLiteral("1381503\n") + QString(4097, u'1') + QStringLiteral("\n1391503")
-        << QStringLiteral("Segment line 2 is longer than 4096 bytes.");
+        << QStringLiteral("号码段编辑框第 2 行超过 4096 字节。");
     QTest::newRow("the first overlong line is named")
         << QString(5000, u'a') + QStringLiteral("\n1381503\n") + QString(4097, u'b')
-        << QStringLiteral("Segment line 1 is longer than 4096 bytes.");
+        << QStringLiteral("号码段编辑框第 1 行超过 4096 字节。");
     // The limit counts bytes of the 8-bit text: 1366 Chinese characters
     // are 4098 bytes in UTF-8, 2049 are in the ANSI code page 936 of a
     // Chinese Windows.
@@ -212,7 +212,7 @@ class RunSequenceTest : public QObject, private WindowFixture {
     const int characters = 4098 / bytesPerCharacter;
     QTest::addRow("%d Chinese characters, 4098 bytes", characters)
         << QStringLiteral("1381503\n1391503\n") + QString(characters, QChar(0x53F7))
-        << QStringLiteral("Segment line 3 is longer than 4096 bytes.");
+        << QStringLiteral("号码段编辑框第 3 行超过 4096 字节。");
   }
 
   void overlongEditorLine() {

@@ -111,7 +111,10 @@ printf '1371503\n' >"$data/号码段.txt"
 printf '13815030001\r\n13915039999\r\n1381503\r\n13815031234\r\n13715030007\r\n' >"$outdir/smoke-wine-expected.txt"
 
 # Started in the data folder: the file dialogs open there.
-(cd "$data" && exec "$wine_run" --display "$tarvex") >"$outdir/smoke-wine-tarvex.log" 2>&1 &
+# It tells which of Qt's own texts it ended up with (its log category
+# tarvex.texts), on standard error.
+(cd "$data" && QT_LOGGING_RULES=tarvex.texts.debug=true QT_FORCE_STDERR_LOGGING=1 \
+  exec "$wine_run" --display "$tarvex") >"$outdir/smoke-wine-tarvex.log" 2>&1 &
 app_pid=$!
 
 # Qt also keeps unmapped helper windows; the main window is the visible one
@@ -126,6 +129,12 @@ while [ -z "$window" ]; do
   window=$(xdotool search --onlyvisible --name '^『Tarvex』V2\.0$' 2>/dev/null | head -n 1) || true
 done
 say "ok: window up after about $((i / 2)) s"
+# Qt's own texts from the translation built into the program (no Windows
+# install has Qt's translations folder): the editors' 撤消(&U) and the
+# message boxes' 确定, percent-encoded UTF-8.
+grep -q 'Qt texts: %E6%92%A4%E6%B6%88%28%26U%29 %E7%A1%AE%E5%AE%9A' "$outdir/smoke-wine-tarvex.log" ||
+  fail "Qt's own texts are not Chinese: $(grep 'Qt texts' "$outdir/smoke-wine-tarvex.log" || echo 'not told')"
+say "ok: Qt's own texts are Chinese (撤消(&U), 确定)"
 # Openbox has taken the window in once it has put WM_STATE on it; only then
 # is its place on the screen final and activating it of use.
 i=0
