@@ -59,6 +59,7 @@ bool RunController::start(ListSources sources, std::string outputPath) {
   if (busy()) return false;
   checkEditorLineLengths(sources.editorLines);
   OutputPath = std::move(outputPath);
+  form_ = sources.form;
   startEnv_ = fileEnv_;
 
   // The loads run off this thread so that its event loop goes on; the start
@@ -141,8 +142,10 @@ void RunController::filterRun() {
   } giveBack{*ResultList};
   if (StreamedNumbers->isOpen()) {
     // The kept numbers go straight to the output.
+    FilterMode mode;
+    mode.form = form_;
     streamTotals_ = streamFilter(*StreamedNumbers, *SegmentList, OutputPath, ProcessedCount,
-                                 CancelToken(StopRequested), {}, {}, *startEnv_);
+                                 CancelToken(StopRequested), {}, mode, *startEnv_);
     return;
   }
   // A kept number is at most its line with CR LF for its end, so room for
@@ -155,7 +158,7 @@ void RunController::filterRun() {
   } catch (const std::bad_alloc&) {
   }
   runFilter(*NumberList, *SegmentList, *ResultList, OutputPath, ProcessedCount, CancelToken(StopRequested), {},
-            *startEnv_);
+            *startEnv_, form_);
   keptCount_ = ResultList->count();
 }
 

@@ -102,7 +102,8 @@ class RunController : public QObject {
   // Called on the loading thread.
   void setTooBigToLoad(std::function<bool(const std::string&)> tooBig);
 
-  // Starts the loads of a start sequence and returns true; returns false,
+  // Starts the loads of a start sequence and returns true (the run that
+  // follows in sources.form); returns false,
   // doing nothing, while busy. Throws std::runtime_error, before anything is
   // loaded, for an editor line over the limit (EditorLines.h) or when the
   // system refuses a thread.
@@ -185,6 +186,9 @@ class RunController : public QObject {
   // The output file of the run in progress; set by start(), read by the
   // worker when it saves.
   std::string OutputPath;
+  // How the run in progress finds each line's number (ListSources::form);
+  // set by start(), read by the worker.
+  NumberForm form_;
   // The worker of the run in progress; nullptr otherwise.
   sendmsgthread* WorkerThread = nullptr;
   // The thread reloading the lists for a start; nullptr otherwise.

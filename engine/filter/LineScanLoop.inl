@@ -114,7 +114,11 @@ SCAN_TARGET inline std::uint32_t keyOf(const char* p, unsigned shift) {
   return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
 }
 
-enum class Table { None, Exact, Remembered };
+// Forms: a run in another number form (NumberForm.h), every line on the
+// general path as with None, through decideFormLine.
+enum class Table { None, Exact, Remembered, Forms };
+template <Table T>
+constexpr bool kFastPaths = T == Table::Exact || T == Table::Remembered;
 
 // The table's answer for one key: 1, 0, or -1 when the remembered table has
 // not been asked yet. The remembered table is this thread's own.
@@ -265,7 +269,7 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
   const std::size_t limit = in.limit;
   const bool limitEndsText = in.limitEndsText;
   const std::size_t digits = rules.digits;
-  const unsigned shift = static_cast<unsigned>(8 * (8 - (T == Table::None ? 8 : digits)));
+  const unsigned shift = static_cast<unsigned>(8 * (8 - (kFastPaths<T> ? digits : 8)));
   const std::size_t fastSpan = 16 - digits;  // a fast line holds digits .. 16 bytes
   const std::uint64_t* const words = rules.table;
   const unsigned flip = rules.exclude ? 1u : 0u;
@@ -291,7 +295,7 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
 
   for (;;) {
 #if defined(__SSE2__)
-    if constexpr (T != Table::None) {
+    if constexpr (kFastPaths<T>) {
       if (lastStride != 0 && lineByLine == 0) {
         const std::size_t stride = lastStride;
         const std::size_t length = lastLength;
@@ -361,7 +365,7 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
 
         const std::size_t length = e - s;
         bool fast = false;
-        if constexpr (T != Table::None) {
+        if constexpr (kFastPaths<T>) {
           if (length - digits <= fastSpan && (nonDigits16(text + s) & ((1u << length) - 1)) == 0) {
             const std::uint32_t key = keyOf(text + s, shift);
             int answer = answerOf<T>(key, words);
@@ -380,7 +384,11 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
         if (!fast) {
           kept.grew(o, added);
           added = 0;
-          decideLine(std::string_view(text + s, length), rules, lookup, kept);
+          if constexpr (T == Table::Forms) {
+            decideFormLine(std::string_view(text + s, length), rules, lookup, kept);
+          } else {
+            decideLine(std::string_view(text + s, length), rules, lookup, kept);
+          }
           kept.makeRoom(end > e ? 2 * (end - e) + 64 : 64);
           o = kept.tail();
         }
@@ -395,7 +403,7 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
         const bool crlf = pair == ('\r' | ('\n' << 8));
         s = e + 1 + (crlf ? 1 : 0);
 #if defined(__SSE2__)
-        if constexpr (T != Table::None) {
+        if constexpr (kFastPaths<T>) {
           if (fast && length <= kLongestGroupLine && (crlf || text[e] == '\n')) {
             lastLength = length;
             lastStride = length + (crlf ? 2 : 1);
@@ -417,6 +425,7 @@ done:
 
 SCAN_TARGET ScanResult scan(const ScanText& text, const ScanRules& rules, SegmentLookup& lookup, KeptLines& kept,
                 CancelToken stopRequested) {
+  if (rules.form != nullptr) return scanWith<Table::Forms>(text, rules, lookup, kept, stopRequested);
   if (rules.digits == 0) return scanWith<Table::None>(text, rules, lookup, kept, stopRequested);
   if (rules.exact) return scanWith<Table::Exact>(text, rules, lookup, kept, stopRequested);
   return scanWith<Table::Remembered>(text, rules, lookup, kept, stopRequested);
