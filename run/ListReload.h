@@ -37,7 +37,6 @@
 #include "engine/base/FileEnv.h"
 #include "engine/lists/LineList.h"
 #include "engine/files/NumbersStream.h"
-#include "engine/filter/NumberForm.h"
 #include "engine/base/ReadProgress.h"
 #include "engine/lists/SegmentSet.h"
 
@@ -47,8 +46,6 @@ struct ListSources {
   std::string numbersPath;  // 8-bit paths; "" names no file
   std::string segmentPath;
   std::vector<std::string> editorLines;
-  // How the run that follows finds each line's number; the loads ignore it.
-  NumberForm form;
 };
 
 // The segments of a start and where they come from: `fromFile` holds the

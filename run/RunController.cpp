@@ -55,11 +55,11 @@ void RunController::setTooBigToLoad(std::function<bool(const std::string&)> tooB
   };
 }
 
-bool RunController::start(ListSources sources, std::string outputPath) {
+bool RunController::start(ListSources sources, std::string outputPath, NumberForm form) {
   if (busy()) return false;
   checkEditorLineLengths(sources.editorLines);
   OutputPath = std::move(outputPath);
-  form_ = sources.form;
+  form_ = form;
   startEnv_ = fileEnv_;
 
   // The loads run off this thread so that its event loop goes on; the start

@@ -62,6 +62,7 @@
 #include "engine/files/NumbersStream.h"
 #include "engine/base/ReadProgress.h"
 #include "engine/lists/SegmentSet.h"
+#include "engine/filter/NumberForm.h"
 #include "engine/filter/StreamRun.h"
 #include "run/ListReload.h"
 
@@ -103,11 +104,11 @@ class RunController : public QObject {
   void setTooBigToLoad(std::function<bool(const std::string&)> tooBig);
 
   // Starts the loads of a start sequence and returns true (the run that
-  // follows in sources.form); returns false,
+  // follows finds each line's number as `form` says, NumberForm.h); returns false,
   // doing nothing, while busy. Throws std::runtime_error, before anything is
   // loaded, for an editor line over the limit (EditorLines.h) or when the
   // system refuses a thread.
-  bool start(ListSources sources, std::string outputPath);
+  bool start(ListSources sources, std::string outputPath, NumberForm form = {});
   // Asks the loads or the run in progress to give up; a stop with neither
   // in progress is spent by the next run's start.
   void stop();
@@ -186,7 +187,7 @@ class RunController : public QObject {
   // The output file of the run in progress; set by start(), read by the
   // worker when it saves.
   std::string OutputPath;
-  // How the run in progress finds each line's number (ListSources::form);
+  // How the run in progress finds each line's number (start's `form`);
   // set by start(), read by the worker.
   NumberForm form_;
   // The worker of the run in progress; nullptr otherwise.
