@@ -228,6 +228,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "13815030001\r\n13815030002\r\n13815030003\r\n13815030004\r\n13915030005\r\n1381503abc\r\n"},
         FormRow{"NationalExclude", kContacts, {"1381503", "1391503"}, national(), true,
                 "+86\r\n8613815\r\n+1 650 253 0000\r\n电话：13815030006\r\n"},
+        // Lines of one shape (taken together by the AVX2 kernel) and lines
+        // that differ from it in a byte, the country code or the first digit.
+        FormRow{"NationalLinesOfOneShape",
+                "\r\n+86 138 1503 0001\r\n+86 139 1503 0002\r\n+86 138-1503 0003\r\n+87 138 1503 0004\r\n"
+                "+86 238 1503 0005\r\n\r\n+86 138 1503 0006\r\n+86 138 1503 00071\r\n+86 138 1503 000\r\n",
+                {"1381503", "1391503"}, national(true), false,
+                "13815030001\r\n13915030002\r\n13815030003\r\n13815030006\r\n"},
         // The header first, records whole; quoted names hold commas.
         FormRow{"ColumnWithHeader",
                 "姓名,手机,城市\r\n\"王,五\",13815030001,南京\r\n李四,13715030002,上海\r\n\"赵\"\"六\",13915030003,北京\r\n",
