@@ -288,6 +288,88 @@ SCAN_TARGET inline bool nationalLine(const char* p, std::size_t length, const Sc
 #endif
 }
 
+// ---- a record's column -----------------------------------------------------
+
+// Bit i set where byte i of the 64 at p is c.
+SCAN_TARGET inline std::uint64_t bytesEqual64(const char* p, char c) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))))
+            << (16 * i);
+#else
+    for (int k = 0; k < 16; ++k) bits |= std::uint64_t{p[16 * i + k] == c} << (16 * i + k);
+#endif
+  }
+  return bits;
+}
+
+// The --column form's common records (at most 64 bytes, nothing to trim at
+// their ends, no quote doubled before the number's field, the field itself
+// unquoted; with a '|' delimiter, ASCII only): the field found from the
+// masks of its delimiters and quotes, decided and kept here, and true
+// returned. Any other record is left to decideFormLine, which gives the
+// same answer for every record this takes.
+SCAN_TARGET inline bool columnLine(const char* p, std::size_t length, const ScanRules& rules, SegmentLookup& lookup,
+                                   KeptLines& kept) {
+  const NumberForm& form = *rules.form;
+  if (length == 0 || length > 64 || static_cast<unsigned char>(p[0]) <= 32 ||
+      static_cast<unsigned char>(p[length - 1]) <= 32) {
+    return false;
+  }
+  const std::uint64_t used = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
+  if (form.delimiter == '|') {
+    // GB18030 may hide a '|' in a character: such records go the long way.
+    std::uint64_t high = 0;
+    for (std::size_t i = 0; i < length; ++i) high |= static_cast<unsigned char>(p[i]) >> 7;
+    if (high != 0) return false;
+  }
+  const std::uint64_t delimiters = form.delimiter == '\0' ? 0 : bytesEqual64(p, form.delimiter) & used;
+  const std::uint64_t quotes = bytesEqual64(p, '"') & used;
+  // Past the fields before the number's.
+  std::size_t start = 0;
+  for (std::size_t field = 1; field < form.column; ++field) {
+    std::size_t from = start;
+    if (p[start] == '"') {
+      const std::uint64_t close = quotes & ~((std::uint64_t{2} << start) - 1);
+      if (close == 0) return false;
+      const auto at = static_cast<std::size_t>(std::countr_zero(close));
+      if (at + 1 < length && p[at + 1] == '"') return false;
+      from = at;
+    }
+    const std::uint64_t after = delimiters & ~((std::uint64_t{1} << from) - 1);
+    if (after == 0) return false;  // fewer fields
+    start = static_cast<std::size_t>(std::countr_zero(after)) + 1;
+    if (start >= length) return false;
+  }
+  if (p[start] == '"') return false;
+  const std::uint64_t next = delimiters & ~((std::uint64_t{1} << start) - 1);
+  const std::size_t end = next == 0 ? length : static_cast<std::size_t>(std::countr_zero(next));
+  std::string_view number(p + start, end - start);
+  while (!number.empty() && static_cast<unsigned char>(number.front()) <= 32) number.remove_prefix(1);
+  while (!number.empty() && static_cast<unsigned char>(number.back()) <= 32) number.remove_suffix(1);
+  char national[16];  // 16 readable bytes for the digit test below
+  if (form.national && readNationalNumber(number, national)) number = std::string_view(national, kNationalDigits);
+  bool found;
+  const std::size_t digits = rules.digits;
+  if (number.size() >= digits && (nonDigits16(number.data()) & ((1u << digits) - 1)) == 0) {
+    const std::uint32_t key = keyOf(number.data(), static_cast<unsigned>(8 * (8 - digits)));
+    int answer = rules.exact ? answerOf<Table::Exact>(key, rules.table) : answerOf<Table::Remembered>(key, rules.table);
+    if (answer < 0) answer = lookup.containsDigitsSlow(key, number.substr(0, digits)) ? 1 : 0;
+    found = answer != 0;
+  } else {
+    found = lookup.contains(number.substr(0, rules.prefixLength));
+  }
+  if (found == rules.exclude) return true;
+  if (form.normalize) {
+    kept.append(number);
+  } else {
+    kept.append(std::string_view(p, length), number);
+  }
+  return true;
+}
+
 // ---- a group of lines of one shape ---------------------------------------
 
 #if defined(TARVEX_SCAN_AVX2)
@@ -432,6 +514,8 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
   // A national number's common lines need the digit table (a prefix of 1
   // to 8 digits, no longer than the number).
   [[maybe_unused]] NationalShape lastNational;
+  [[maybe_unused]] const bool quickColumn =
+      T == Table::Forms && rules.form->column != 0 && digits != 0 && digits == rules.prefixLength;
   [[maybe_unused]] const bool quickNational = T == Table::Forms && rules.form->national && rules.form->column == 0 &&
                                               digits != 0 && digits == rules.prefixLength;
   // A CR here or later may be the first half of a CR LF not read yet.
@@ -546,8 +630,11 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
           kept.grew(o, added);
           added = 0;
           if constexpr (T == Table::Forms) {
-            if (!quickNational || (!nationalLineOfShape(lastNational, text + s, length, rules, lookup, kept) &&
-                                   !nationalLine(text + s, length, rules, lookup, kept, lastNational))) {
+            const bool taken =
+                quickColumn ? columnLine(text + s, length, rules, lookup, kept)
+                : quickNational && (nationalLineOfShape(lastNational, text + s, length, rules, lookup, kept) ||
+                                    nationalLine(text + s, length, rules, lookup, kept, lastNational));
+            if (!taken) {
               decideFormLine(std::string_view(text + s, length), rules, lookup, kept);
             }
           } else {

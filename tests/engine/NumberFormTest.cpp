@@ -248,6 +248,16 @@ INSTANTIATE_TEST_SUITE_P(
                 column(2, '\0', true), false, "王五;+86 138 1503 0001\r\n"},
         FormRow{"ColumnNationalNormalized", "王五;+86 138 1503 0001\n李四;13815030003\n", {"1381503"},
                 column(2, ';', true, true), false, "13815030001\r\n13815030003\r\n"},
+        // Records the quick path takes and those it leaves: empty fields
+        // before the number, a quoted field with a delimiter, a doubled
+        // quote, a quoted number, blanks to trim, a record past 64 bytes.
+        FormRow{"ColumnRecordsOfEveryKind",
+                "a,,13815030001\n\"b,c\",x,13815030002\n\"d\"\"e\",x,13815030003\nf,x,\"13815030004\"\n"
+                " g,x, 13815030005 \n" + std::string(70, 'h') + ",x,13815030006\nk,x,13715030007\n,,13815030008\n"
+                "m,x\n\"n,x,13815030009\n",
+                {"1381503"}, column(3, ','), false,
+                "a,,13815030001\r\n\"b,c\",x,13815030002\r\n\"d\"\"e\",x,13815030003\r\nf,x,\"13815030004\"\r\n"
+                "g,x, 13815030005\r\n" + std::string(70, 'h') + ",x,13815030006\r\n,,13815030008\r\n"},
         // Short records are compared as an empty number: kept only by exclude.
         FormRow{"ShortRecordsExcluded", "a,13815030001\nb\n\nc,13715030002\n", {"1381503"}, column(2), true,
                 "b\r\n\r\nc,13715030002\r\n"},
