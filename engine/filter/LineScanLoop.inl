@@ -524,7 +524,7 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
   std::size_t s = in.pos;
   if (stopRequested.requested()) return ScanResult{s, 0, ScanEnd::Stopped};
   // Every line the fast paths keep takes at most twice its own bytes.
-  kept.makeRoom(end > s ? 2 * (end - s) + 64 : 64);
+  if constexpr (T != Table::Forms) kept.makeRoom(end > s ? 2 * (end - s) + 64 : 64);
   char* o = kept.tail();
   std::int32_t added = 0;
   std::int64_t lines = 0;
@@ -626,20 +626,18 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
             fast = true;
           }
         }
-        if (!fast) {
+        if constexpr (T == Table::Forms) {
+          // Every kept line goes through kept's own append: nothing is
+          // written at `o`, which the loop's end leaves alone.
+          const bool taken =
+              quickColumn ? columnLine(text + s, length, rules, lookup, kept)
+              : quickNational && (nationalLineOfShape(lastNational, text + s, length, rules, lookup, kept) ||
+                                  nationalLine(text + s, length, rules, lookup, kept, lastNational));
+          if (!taken) decideFormLine(std::string_view(text + s, length), rules, lookup, kept);
+        } else if (!fast) {
           kept.grew(o, added);
           added = 0;
-          if constexpr (T == Table::Forms) {
-            const bool taken =
-                quickColumn ? columnLine(text + s, length, rules, lookup, kept)
-                : quickNational && (nationalLineOfShape(lastNational, text + s, length, rules, lookup, kept) ||
-                                    nationalLine(text + s, length, rules, lookup, kept, lastNational));
-            if (!taken) {
-              decideFormLine(std::string_view(text + s, length), rules, lookup, kept);
-            }
-          } else {
-            decideLine(std::string_view(text + s, length), rules, lookup, kept);
-          }
+          decideLine(std::string_view(text + s, length), rules, lookup, kept);
           kept.makeRoom(end > e ? 2 * (end - e) + 64 : 64);
           o = kept.tail();
         }
@@ -670,7 +668,7 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
     }
   }
 done:
-  kept.grew(o, added);
+  if constexpr (T != Table::Forms) kept.grew(o, added);
   return ScanResult{s, lines, how};
 }
 
