@@ -525,8 +525,8 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
   if (stopRequested.requested()) return ScanResult{s, 0, ScanEnd::Stopped};
   // Every line the fast paths keep takes at most twice its own bytes.
   if constexpr (T != Table::Forms) kept.makeRoom(end > s ? 2 * (end - s) + 64 : 64);
-  char* o = kept.tail();
-  std::int32_t added = 0;
+  [[maybe_unused]] char* o = kept.tail();
+  [[maybe_unused]] std::int32_t added = 0;
   std::int64_t lines = 0;
   ScanEnd how = ScanEnd::PieceEnd;
 
@@ -609,7 +609,7 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
         }
 
         const std::size_t length = e - s;
-        bool fast = false;
+        [[maybe_unused]] bool fast = false;
         if constexpr (kFastPaths<T>) {
           if (length - digits <= fastSpan && (nonDigits16(text + s) & ((1u << length) - 1)) == 0) {
             const std::uint32_t key = keyOf(text + s, shift);
