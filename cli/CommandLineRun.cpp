@@ -16,7 +16,9 @@
 #include "cli/Console.h"
 #include "cli/KeptCounts.h"
 #include "engine/base/EngineError.h"
+#include "engine/filter/FilePieces.h"
 #include "engine/filter/FilterRun.h"
+#include "engine/filter/FormHint.h"
 #include "engine/lists/LineList.h"
 #include "engine/files/NumbersStream.h"
 #include "engine/lists/SegmentSet.h"
@@ -49,6 +51,15 @@ class SegmentDataInUse {
  private:
   std::optional<SegmentAtlas> own_;
 };
+
+// The hint's one line: the options it names, Chinese, then English.
+std::string hintText(const NumberForm& hint) {
+  std::string options;
+  if (hint.column != 0) options = "--column " + std::to_string(hint.column);
+  if (hint.national) options += std::string(options.empty() ? "" : " ") + "--national";
+  return "没有保留任何号码，多数行加 " + options + " 可读出号码 / nothing was kept; most lines yield a number with " +
+         options;
+}
 
 int filter(const Options& o, const std::optional<AtlasChoice>& chosen, const SegmentDataInUse& data) {
   ProgressBar progress(!o.quiet && console::isTerminal(stderr));
@@ -89,7 +100,7 @@ int filter(const Options& o, const std::optional<AtlasChoice>& chosen, const Seg
 
   std::atomic<std::int32_t> processed{0};
   std::atomic<std::uint64_t> bytesRead{0};
-  const FilterMode mode{o.exclude, o.unique};
+  const FilterMode mode{o.exclude, o.unique, o.form};
   // A split's files wait in a work folder only the run can put back: from
   // here a second Ctrl+C asks it to, rather than quitting.
   if (o.hasSplit) Interrupt::deferQuit();
@@ -129,6 +140,12 @@ int filter(const Options& o, const std::optional<AtlasChoice>& chosen, const Seg
     throw;
   }
   progress.finish(bytesRead.load(), totals.lines);
+  // Nothing kept from lines of another form: the option that would read them.
+  if (totals.kept == 0 && totals.lines > 0 && !interrupted) {
+    if (const std::optional<NumberForm> hint = formHint(readTextStart(numbers), totals.lines, o.form)) {
+      sayError(hintText(*hint));
+    }
+  }
   numbers.close();
   // A second Ctrl+C once the files are in place: nothing more is written.
   if (Interrupt::quitRequested()) {

@@ -14,7 +14,8 @@ std::string helpText() {
          "  tarvex-cli --numbers FILE --output FILE [--segments FILE] [--segment TEXT]...\n"
          "             [--place NAME]... [--carrier NAME]... [--exclude] [--unique]\n"
          "             [--counts FILE] [--place-counts FILE] [--atlas FILE]...\n"
-         "             [--export-atlas FILE] [--split-by FIELDS] [--quiet]\n"
+         "             [--export-atlas FILE] [--split-by FIELDS] [--national]\n"
+         "             [--column N [--delimiter C]] [--normalize] [--quiet]\n"
          "  tarvex-cli --list-places [--atlas FILE]...\n"
          "  tarvex-cli --export-atlas FILE [--atlas FILE]...\n"
          "  tarvex-cli --help | --version\n"
@@ -79,6 +80,38 @@ std::string helpText() {
          "                    sorts the kept numbers into files in the --output folder by\n"
          "                    place or carrier: province, city, carrier or a comma list\n"
          "                    (city,carrier); see below\n"
+         "  --national        按国内号码格式读号码：去掉号码中的空格、-、.、括号（）()[]，\n"
+         "                    再去掉开头的 +86、0086 或 86（其后须是以 1 开头的 11 位数字）；\n"
+         "                    读不出这样的号码的行仍按原样比较；输出的行不变\n"
+         "                    reads each number in its national form: spaces, -, ., and\n"
+         "                    brackets ()（）[] dropped, then a leading +86, 0086 or 86\n"
+         "                    when 11 digits starting with 1 follow; a line that yields\n"
+         "                    no such number is compared as written; lines are written\n"
+         "                    as they stand\n"
+         "                    例：“+86 138 1503 0001”按 13815030001 比较\n"
+         "                    e.g. \"+86 138 1503 0001\" is compared as 13815030001\n"
+         "  --column N        每行是一条分隔的记录（CSV 等），号码在第 N 列（从 1 起）；分隔符\n"
+         "                    从前 20 行找出（逗号、制表符、分号或 |），字段可以加引号；\n"
+         "                    第一行该列没有数字时是表头，先写入输出，不算保留；写出整行\n"
+         "                    each line is a delimited record (CSV and its kin) whose\n"
+         "                    field N (from 1) holds the number; the delimiter is found\n"
+         "                    from the first 20 lines (comma, tab, semicolon or |), fields\n"
+         "                    may be quoted; a first line with no digit in that field is\n"
+         "                    a header, written first, never kept; records are written\n"
+         "                    whole\n"
+         "                    例：--column 2 时“张三,13815030001,南京”按 13815030001 比较\n"
+         "                    e.g. with --column 2, \"张三,13815030001,南京\" is compared as\n"
+         "                    13815030001\n"
+         "  --delimiter C     与 --column 同用：指定分隔符（一个半角字符，制表符写 \\t 或 tab）\n"
+         "                    with --column: the delimiter (one ASCII character; \\t or\n"
+         "                    tab for a tab)\n"
+         "  --normalize       与 --national 或 --column 同用：保留的行写成它的 11 位号码\n"
+         "                    （读不出时写成比较的内容）\n"
+         "                    with --national or --column: each kept line is written as\n"
+         "                    its 11-digit number (as compared when it has none)\n"
+         "                    例：--national --normalize 时“0086-13815030001”写成 13815030001\n"
+         "                    e.g. with --national --normalize, \"0086-13815030001\" is\n"
+         "                    written as 13815030001\n"
          "  --quiet           不显示进度 / no progress bar\n"
          "  --help            显示本帮助 / show this help\n"
          "  --version         显示版本和号段数据 / show the version and the segment data\n"
@@ -159,6 +192,17 @@ std::string helpText() {
          "they were and no temporary file behind; files the split does not write are\n"
          "never touched. Characters Windows or Linux refuse in a file name become _.\n"
          "Standard output gets numbers=N segments=K files=F kept=M (F: the files written).\n"
+         "\n"
+         "号码格式：默认每行只有号码，截取开头的数字比较，“+86 138 1503 0001”这样的联系人\n"
+         "导出和“张三,13815030001,南京”这样的表格记录都不会保留；用 --national 或 --column。\n"
+         "号段统计、归属地统计、分拣和 --unique 都按读出的号码（--unique 按写出的内容）。\n"
+         "没有保留任何号码、而多数行换一种格式能读出号码时，标准错误提示该用的选项。\n"
+         "Number forms: by default a line holds the number alone and its first digits are\n"
+         "compared, so contact exports (\"+86 138 1503 0001\") and spreadsheet records\n"
+         "(\"张三,13815030001,南京\") keep nothing: use --national or --column. The counts,\n"
+         "the place counts and the split take the number read (--unique what is written).\n"
+         "When nothing is kept and most lines would yield a number in another form,\n"
+         "standard error names the option.\n"
          "\n"
          "号码文件边读边筛，从不整个读入内存，多大的文件都能处理；号码数到结束时才知道。\n"
          "标准错误是终端时显示进度：已读字节与文件大小、已检查的号码数、每秒号码数。\n"
@@ -264,6 +308,31 @@ std::string readSplitFields(const std::string& text, SplitFields& fields) {
   }
 }
 
+// --column's value: a field number from 1. "" when fine, else the mistake.
+std::string readColumn(const std::string& text, std::size_t& column) {
+  const bool digits = !text.empty() && text.size() <= 9 &&
+                      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  column = digits ? static_cast<std::size_t>(std::stoul(text)) : 0;
+  if (column == 0) {
+    return "--column 需要从 1 起的列号，不是“" + text + "” / --column needs a field number from 1, not \"" + text +
+           "\"";
+  }
+  return {};
+}
+
+// --delimiter's value: one character, or \t or "tab" for a tab.
+std::string readDelimiter(const std::string& text, char& delimiter) {
+  if (text == "\\t" || text == "tab") {
+    delimiter = '\t';
+  } else if (text.size() == 1 && text[0] > 0 && text[0] != '"' && text[0] != '\r' && text[0] != '\n') {
+    delimiter = text[0];
+  } else {
+    return "--delimiter 需要一个半角字符（制表符写 \\t 或 tab），不是“" + text +
+           "” / --delimiter needs one ASCII character (\\t or tab for a tab), not \"" + text + "\"";
+  }
+  return {};
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -306,6 +375,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   CLI::Option* listPlacesFlag = app.add_flag("--list-places", listPlaces);
   app.add_flag("--exclude", o.exclude);
   app.add_flag("--unique", o.unique);
+  app.add_flag("--national", o.form.national);
+  app.add_flag("--normalize", o.form.normalize);
+  std::string column;
+  CLI::Option* columnOption = app.add_option("--column", column);
+  std::string delimiter;
+  CLI::Option* delimiterOption = app.add_option("--delimiter", delimiter);
   CLI::Option* quietFlag = app.add_flag("--quiet", o.quiet);
 
   // CLI11 wants argv's shape: the program name first.
@@ -350,6 +425,24 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     for (const CLI::Option* given : app.parse_order()) {
       if (given != quietFlag && !isFile(given, "--atlas") && !isFile(given, "--export-atlas")) run = true;
     }
+  }
+  // How a line's number is found: each option checked before any file is
+  // read, as a misspelt one is.
+  if (columnOption->count() > 0) {
+    parsed.mistake = readColumn(column, o.form.column);
+    if (!parsed.mistake.empty()) return parsed;
+  }
+  if (delimiterOption->count() > 0) {
+    if (o.form.column == 0) {
+      parsed.mistake = "--delimiter 只能与 --column 一起使用 / --delimiter needs --column";
+      return parsed;
+    }
+    parsed.mistake = readDelimiter(delimiter, o.form.delimiter);
+    if (!parsed.mistake.empty()) return parsed;
+  }
+  if (o.form.normalize && o.form.plain()) {
+    parsed.mistake = "--normalize 只能与 --national 或 --column 一起使用 / --normalize needs --national or --column";
+    return parsed;
   }
   if (splitOption->count() > 0) {
     o.hasSplit = true;

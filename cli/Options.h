@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/filter/NumberForm.h"
 #include "engine/split/SplitNames.h"
 
 namespace tarvex::cli {
@@ -32,6 +33,9 @@ struct Options {
   SplitFields splitFields;
   bool exclude = false;
   bool unique = false;
+  // --national, --column N (0: none), --delimiter C ('\0': found from the
+  // first lines), --normalize: how each line's number is found and written.
+  NumberForm form;
   bool quiet = false;
 };
 

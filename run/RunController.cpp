@@ -55,10 +55,11 @@ void RunController::setTooBigToLoad(std::function<bool(const std::string&)> tooB
   };
 }
 
-bool RunController::start(ListSources sources, std::string outputPath) {
+bool RunController::start(ListSources sources, std::string outputPath, NumberForm form) {
   if (busy()) return false;
   checkEditorLineLengths(sources.editorLines);
   OutputPath = std::move(outputPath);
+  form_ = form;
   startEnv_ = fileEnv_;
   splitRequest_.reset();
 
@@ -154,8 +155,10 @@ void RunController::filterRun() {
   } giveBack{*ResultList};
   if (StreamedNumbers->isOpen()) {
     // The kept numbers go straight to the output.
+    FilterMode mode;
+    mode.form = form_;
     streamTotals_ = streamFilter(*StreamedNumbers, *SegmentList, OutputPath, ProcessedCount,
-                                 CancelToken(StopRequested), {}, {}, *startEnv_);
+                                 CancelToken(StopRequested), {}, mode, *startEnv_);
     return;
   }
   // A kept number is at most its line with CR LF for its end, so room for
@@ -168,7 +171,7 @@ void RunController::filterRun() {
   } catch (const std::bad_alloc&) {
   }
   runFilter(*NumberList, *SegmentList, *ResultList, OutputPath, ProcessedCount, CancelToken(StopRequested), {},
-            *startEnv_);
+            *startEnv_, form_);
   keptCount_ = ResultList->count();
 }
 

@@ -77,6 +77,7 @@
 #include "engine/files/NumbersStream.h"
 #include "engine/base/ReadProgress.h"
 #include "engine/lists/SegmentSet.h"
+#include "engine/filter/NumberForm.h"
 #include "engine/filter/StreamRun.h"
 #include "engine/split/SplitRun.h"
 #include "run/ListReload.h"
@@ -132,11 +133,12 @@ class RunController : public QObject {
   // Called on the loading thread.
   void setTooBigToLoad(std::function<bool(const std::string&)> tooBig);
 
-  // Starts the loads of a start sequence and returns true; returns false,
+  // Starts the loads of a start sequence and returns true (the run that
+  // follows finds each line's number as `form` says, NumberForm.h); returns false,
   // doing nothing, while busy. Throws std::runtime_error, before anything is
   // loaded, for an editor line over the limit (EditorLines.h) or when the
   // system refuses a thread.
-  bool start(ListSources sources, std::string outputPath);
+  bool start(ListSources sources, std::string outputPath, NumberForm form = {});
   // Starts a split run and returns true; returns false, doing nothing,
   // while busy. Throws as start() does (an editor line over the limit only
   // when the segments are wanted).
@@ -234,6 +236,9 @@ class RunController : public QObject {
   // The output file of the run in progress; set by start(), read by the
   // worker when it saves.
   std::string OutputPath;
+  // How the run in progress finds each line's number (start's `form`);
+  // set by start(), read by the worker.
+  NumberForm form_;
   // The worker of the run in progress; nullptr otherwise.
   sendmsgthread* WorkerThread = nullptr;
   // The thread reloading the lists for a start; nullptr otherwise.

@@ -82,6 +82,24 @@ class FileReader final : public PieceReader {
 
 }  // namespace
 
+std::string readTextStart(const NumbersStream& numbers) {
+  std::string start;
+  std::size_t want = std::size_t{64} << 10;
+  for (;;) {
+    const std::size_t from = start.size();
+    start.resize(want);
+    std::size_t got = from;
+    while (got < want) {
+      const std::size_t n = numbers.file().readAt(numbers.textBegin() + got, start.data() + got, want - got);
+      if (n == 0) break;
+      got += n;
+    }
+    start.resize(got);
+    if (got < want || start.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return start;
+    want *= 2;
+  }
+}
+
 std::unique_ptr<PieceReader> FilePieces::reader(std::size_t pieceBytes) const {
   return std::make_unique<FileReader>(numbers_, pieceBytes, bytesDone_);
 }

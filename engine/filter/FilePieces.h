@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "engine/files/NumbersStream.h"
 #include "engine/filter/OrderedRun.h"
@@ -28,5 +29,10 @@ class FilePieces : public PieceSource {
   const NumbersStream& numbers_;
   std::atomic<std::uint64_t>* bytesDone_;
 };
+
+// The start of the stream's text (past a byte-order mark): 64 KiB, or more
+// until its first line is whole, or all of a shorter text. For what a run
+// needs to know of its text before it begins (NumberForm.h).
+std::string readTextStart(const NumbersStream& numbers);
 
 }  // namespace tarvex

@@ -14,6 +14,8 @@
 // run fails: an empty segment set ("List index out of bounds (0)") before
 // examining anything, "Out of memory" when the kept numbers outgrow it, or
 // the save's errors after the loop. The save is given `env` (FileEnv.h).
+// `form` (NumberForm.h) is how each line's number is found; a column's
+// header is then saved first, above ResultList's numbers (not among them).
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +23,7 @@
 
 #include "engine/base/CancelToken.h"
 #include "engine/base/FileEnv.h"
+#include "engine/filter/NumberForm.h"
 #include "engine/filter/OrderedRun.h"
 #include "engine/lists/KeptLines.h"
 #include "engine/lists/LineList.h"
@@ -30,6 +33,7 @@ namespace tarvex {
 
 void runFilter(const LineList& numbers, const SegmentSet& segments, KeptLines& kept,
                const std::string& outputPath, std::atomic<std::int32_t>& processedCount,
-               CancelToken stopRequested, const RunSplit& split = {}, FileEnv& env = FileEnv::standard());
+               CancelToken stopRequested, const RunSplit& split = {}, FileEnv& env = FileEnv::standard(),
+               const NumberForm& form = {});
 
 }  // namespace tarvex

@@ -4,12 +4,16 @@
 #include <cstring>
 
 #include "engine/filter/LineScanKernels.h"
+#include "engine/text/NationalNumber.h"
+#include "engine/text/RecordFields.h"
 #include "engine/text/Trim.h"
 
 namespace tarvex {
 
-ScanRules ScanRules::of(const SegmentLookup& lookup, std::size_t prefixLength, bool exclude) {
+ScanRules ScanRules::of(const SegmentLookup& lookup, std::size_t prefixLength, bool exclude,
+                        const NumberForm* form) {
   ScanRules rules;
+  rules.form = form != nullptr && !form->plain() ? form : nullptr;
   rules.prefixLength = prefixLength;
   rules.exclude = exclude;
   rules.digits = lookup.digitKeyLength();
@@ -57,6 +61,31 @@ void decideLine(std::string_view line, const ScanRules& rules, SegmentLookup& lo
   const std::string_view number = trimControlAndBlank(line);
   const bool found = lookup.contains(number.substr(0, rules.prefixLength));
   if (found != rules.exclude) kept.append(number);
+}
+
+void decideFormLine(std::string_view line, const ScanRules& rules, SegmentLookup& lookup, KeptLines& kept) {
+  const NumberForm& form = *rules.form;
+  // A field with a doubled quote is unquoted here; one per thread.
+  thread_local std::string unquoted;
+  std::string_view written;
+  std::string_view number;
+  if (form.column == 0) {
+    written = trimControlAndBlank(line);
+    number = written;
+  } else {
+    written = trimRecord(line, form.delimiter);
+    const std::optional<std::string_view> field = recordField(written, form.column, form.delimiter, unquoted);
+    if (field) number = trimControlAndBlank(*field);
+  }
+  char national[kNationalDigits];
+  if (form.national && readNationalNumber(number, national)) number = std::string_view(national, kNationalDigits);
+  const bool found = lookup.contains(number.substr(0, rules.prefixLength));
+  if (found == rules.exclude) return;
+  if (form.normalize) {
+    kept.append(number);
+  } else {
+    kept.append(written, number);
+  }
 }
 
 }  // namespace tarvex

@@ -20,6 +20,10 @@
 // flag is read as the scan begins and then once per block or group: a scan
 // that stops has examined exactly `lines` lines, every one of them whole.
 //
+// A run in another number form than the plain one (NumberForm.h) takes
+// no fast path: every line goes to decideFormLine, which gives each kept
+// line the number it was compared by (KeptLines.h).
+//
 // Threads: any number of scans at once, each with its own lookup and kept
 // lines; the rules and the digit table are shared (see DigitPrefixTable).
 
@@ -29,6 +33,7 @@
 #include <vector>
 
 #include "engine/base/CancelToken.h"
+#include "engine/filter/NumberForm.h"
 #include "engine/filter/SegmentLookup.h"
 #include "engine/lists/KeptLines.h"
 
@@ -45,8 +50,11 @@ struct ScanRules {
   std::size_t digits = 0;
   const std::uint64_t* table = nullptr;
   bool exact = false;
+  // Null for the plain form, whose lines the fast paths take.
+  const NumberForm* form = nullptr;
 
-  static ScanRules of(const SegmentLookup& lookup, std::size_t prefixLength, bool exclude);
+  static ScanRules of(const SegmentLookup& lookup, std::size_t prefixLength, bool exclude,
+                      const NumberForm* form = nullptr);
 };
 
 struct ScanText {
@@ -87,5 +95,10 @@ const ScanKernel& bestScanKernel();
 // every line, called by the kernels for the lines their fast paths do not
 // take. Appends to `kept` through its ordinary append.
 void decideLine(std::string_view line, const ScanRules& rules, SegmentLookup& lookup, KeptLines& kept);
+
+// The same for a run in another form (rules.form set): the number found as
+// the form says, cut and looked up; a kept line is appended as written
+// with that number beside it, or as the number alone with normalize.
+void decideFormLine(std::string_view line, const ScanRules& rules, SegmentLookup& lookup, KeptLines& kept);
 
 }  // namespace tarvex

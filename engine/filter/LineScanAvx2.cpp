@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include "engine/filter/LineScanKernels.h"
+#include "engine/text/NationalNumber.h"
 
 #define TARVEX_SCAN_AVX2 1
 

@@ -114,7 +114,11 @@ SCAN_TARGET inline std::uint32_t keyOf(const char* p, unsigned shift) {
   return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
 }
 
-enum class Table { None, Exact, Remembered };
+// Forms: a run in another number form (NumberForm.h), every line on the
+// general path as with None, through decideFormLine.
+enum class Table { None, Exact, Remembered, Forms };
+template <Table T>
+constexpr bool kFastPaths = T == Table::Exact || T == Table::Remembered;
 
 // The table's answer for one key: 1, 0, or -1 when the remembered table has
 // not been asked yet. The remembered table is this thread's own.
@@ -126,6 +130,244 @@ SCAN_TARGET inline int answerOf(std::uint32_t key, const std::uint64_t* words) {
     const unsigned two = static_cast<unsigned>(words[key >> 5] >> ((key & 31) * 2)) & 3;
     return two == 0 ? -1 : static_cast<int>(two >> 1);
   }
+}
+
+// ---- a national number -----------------------------------------------------
+
+// The --national form's common lines (digits, blanks, -, ., brackets, a
+// '+'; no blank at either end; at most 32 bytes) read from two 16-byte
+// loads: when the line is a national number, it is decided and kept here
+// and true is returned; any other line (no national number, full-width
+// brackets, blanks to trim, a longer line) is left to decideFormLine,
+// which gives the same answer for every line this takes.
+// The shape of the last national line taken (where its digits and its
+// other bytes stand): an export writes every number alike, so the next
+// line is checked against it with a few compares and its digits gathered
+// with two shuffles (AVX2 kernel; the plain one reads them one by one).
+struct NationalShape {
+  std::size_t length = 0;  // 0: none yet
+#if defined(TARVEX_SCAN_AVX2)
+  std::uint32_t digitBits = 0;
+  std::uint32_t used = 0;
+  std::size_t skip = 0;  // the country code's digits
+  __m128i line[2] = {};  // the last line's bytes: the same non-digits are wanted
+  __m128i gather[2] = {};  // each half's digits to their places, in order
+  __m128i leadWant = {};  // the country code and the first digit 1 ...
+  std::uint32_t leadMask = 0;  // ... in these bytes of the gathered digits
+#endif
+};
+
+// Remembers the shape of a national line of `count` digits at `digitBits`.
+SCAN_TARGET inline void rememberShape(NationalShape& shape, const char* p, std::size_t length,
+                                      std::uint32_t digitBits, std::size_t skip) {
+#if defined(TARVEX_SCAN_AVX2)
+  alignas(16) unsigned char gather[2][16];
+  alignas(16) char lead[16] = {};
+  std::memset(gather, 0x80, sizeof gather);
+  std::size_t k = 0;
+  for (std::uint32_t bits = digitBits; bits != 0; bits &= bits - 1, ++k) {
+    const auto at = static_cast<unsigned>(std::countr_zero(bits));
+    gather[at / 16][k] = static_cast<unsigned char>(at % 16);
+  }
+  std::memcpy(lead, skip == 2 ? "861" : skip == 4 ? "00861" : "1", skip + 1);
+  shape.length = length;
+  shape.digitBits = digitBits;
+  shape.used = length == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << length) - 1;
+  shape.skip = skip;
+  shape.line[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  shape.line[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  shape.gather[0] = _mm_load_si128(reinterpret_cast<const __m128i*>(gather[0]));
+  shape.gather[1] = _mm_load_si128(reinterpret_cast<const __m128i*>(gather[1]));
+  shape.leadWant = _mm_load_si128(reinterpret_cast<const __m128i*>(lead));
+  shape.leadMask = (1u << (skip + 1)) - 1;
+#else
+  (void)p, (void)digitBits, (void)skip;
+  shape.length = length;
+#endif
+}
+
+// Keeps (or not) a line whose national number is `number`.
+SCAN_TARGET inline void keepNational(const char* p, std::size_t length, const char* number, const ScanRules& rules,
+                                     SegmentLookup& lookup, KeptLines& kept) {
+  // `number` is followed by readable bytes: 8 can be loaded for the key.
+  const std::uint32_t key = keyOf(number, static_cast<unsigned>(8 * (8 - rules.digits)));
+  int answer = rules.exact ? answerOf<Table::Exact>(key, rules.table) : answerOf<Table::Remembered>(key, rules.table);
+  if (answer < 0) answer = lookup.containsDigitsSlow(key, std::string_view(number, rules.digits)) ? 1 : 0;
+  if ((answer != 0) == rules.exclude) return;
+  const std::string_view national(number, kNationalDigits);
+  if (rules.form->normalize) {
+    kept.append(national);
+  } else {
+    kept.append(std::string_view(p, length), national);
+  }
+}
+
+// A line of the remembered shape: true when taken.
+SCAN_TARGET inline bool nationalLineOfShape(const NationalShape& shape, const char* p, std::size_t length,
+                                            const ScanRules& rules, SegmentLookup& lookup, KeptLines& kept) {
+#if defined(TARVEX_SCAN_AVX2)
+  if (length != shape.length || shape.length == 0) return false;
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const auto digitsOf = [](__m128i v) {
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
+  };
+  const std::uint32_t digits = (digitsOf(lo) | (digitsOf(hi) << 16)) & shape.used;
+  const std::uint32_t same =
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, shape.line[0]))) |
+      (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, shape.line[1]))) << 16);
+  if (digits != shape.digitBits || ((same | digits) & shape.used) != shape.used) return false;
+  const __m128i number =
+      _mm_or_si128(_mm_shuffle_epi8(lo, shape.gather[0]), _mm_shuffle_epi8(hi, shape.gather[1]));
+  const auto lead = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(number, shape.leadWant)));
+  if ((lead & shape.leadMask) != shape.leadMask) return false;
+  alignas(16) char gathered[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(gathered), number);
+  keepNational(p, length, gathered + shape.skip, rules, lookup, kept);
+  return true;
+#else
+  (void)shape, (void)p, (void)length, (void)rules, (void)lookup, (void)kept;
+  return false;
+#endif
+}
+
+SCAN_TARGET inline bool nationalLine(const char* p, std::size_t length, const ScanRules& rules,
+                                     SegmentLookup& lookup, KeptLines& kept, NationalShape& shape) {
+#if defined(__SSE2__)
+  if (length < kNationalDigits || length > 32 || p[0] == ' ' || p[length - 1] == ' ') return false;
+  std::uint32_t digitBits = 0;
+  std::uint32_t otherBits = 0;
+  std::uint32_t plusBits = 0;
+  for (int half = 0; half < 2; ++half) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * half));
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    const __m128i plus = _mm_cmpeq_epi8(v, _mm_set1_epi8('+'));
+    __m128i other = _mm_or_si128(plus, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+    other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('(')));
+    other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8(')')));
+    other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('[')));
+    other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8(']')));
+    const int shift = 16 * half;
+    digitBits |= static_cast<std::uint32_t>(_mm_movemask_epi8(digit)) << shift;
+    otherBits |= static_cast<std::uint32_t>(_mm_movemask_epi8(other)) << shift;
+    plusBits |= static_cast<std::uint32_t>(_mm_movemask_epi8(plus)) << shift;
+  }
+  const std::uint32_t used = length == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << length) - 1;
+  digitBits &= used;
+  plusBits &= used;
+  if ((digitBits | (otherBits & used)) != used) return false;
+  // One '+', before the first digit, and then only +86.
+  if (plusBits != 0 && ((plusBits & (plusBits - 1)) != 0 || plusBits > (digitBits & (0u - digitBits)))) return false;
+  const int count = std::popcount(digitBits);
+  const std::uint32_t allDigits = digitBits;
+  const auto next = [&]() {
+    const char c = p[std::countr_zero(digitBits)];
+    digitBits &= digitBits - 1;
+    return c;
+  };
+  if (count == 13) {
+    if (next() != '8' || next() != '6') return false;
+  } else if (count == 15 && plusBits == 0) {
+    if (next() != '0' || next() != '0' || next() != '8' || next() != '6') return false;
+  } else if (count != static_cast<int>(kNationalDigits) || plusBits != 0) {
+    return false;
+  }
+  char number[kNationalDigits];
+  for (char& c : number) c = next();
+  if (number[0] != '1') return false;
+  rememberShape(shape, p, length, allDigits, static_cast<std::size_t>(count) - kNationalDigits);
+  keepNational(p, length, number, rules, lookup, kept);
+  return true;
+#else
+  (void)p, (void)length, (void)rules, (void)lookup, (void)kept, (void)shape;
+  return false;
+#endif
+}
+
+// ---- a record's column -----------------------------------------------------
+
+// Bit i set where byte i of the 64 at p is c.
+SCAN_TARGET inline std::uint64_t bytesEqual64(const char* p, char c) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))))
+            << (16 * i);
+#else
+    for (int k = 0; k < 16; ++k) bits |= std::uint64_t{p[16 * i + k] == c} << (16 * i + k);
+#endif
+  }
+  return bits;
+}
+
+// The --column form's common records (at most 64 bytes, nothing to trim at
+// their ends, no quote doubled before the number's field, the field itself
+// unquoted; with a '|' delimiter, ASCII only): the field found from the
+// masks of its delimiters and quotes, decided and kept here, and true
+// returned. Any other record is left to decideFormLine, which gives the
+// same answer for every record this takes.
+SCAN_TARGET inline bool columnLine(const char* p, std::size_t length, const ScanRules& rules, SegmentLookup& lookup,
+                                   KeptLines& kept) {
+  const NumberForm& form = *rules.form;
+  if (length == 0 || length > 64 || static_cast<unsigned char>(p[0]) <= 32 ||
+      static_cast<unsigned char>(p[length - 1]) <= 32) {
+    return false;
+  }
+  const std::uint64_t used = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
+  if (form.delimiter == '|') {
+    // GB18030 may hide a '|' in a character: such records go the long way.
+    std::uint64_t high = 0;
+    for (std::size_t i = 0; i < length; ++i) high |= static_cast<unsigned char>(p[i]) >> 7;
+    if (high != 0) return false;
+  }
+  const std::uint64_t delimiters = form.delimiter == '\0' ? 0 : bytesEqual64(p, form.delimiter) & used;
+  const std::uint64_t quotes = bytesEqual64(p, '"') & used;
+  // Past the fields before the number's.
+  std::size_t start = 0;
+  for (std::size_t field = 1; field < form.column; ++field) {
+    std::size_t from = start;
+    if (p[start] == '"') {
+      const std::uint64_t close = quotes & ~((std::uint64_t{2} << start) - 1);
+      if (close == 0) return false;
+      const auto at = static_cast<std::size_t>(std::countr_zero(close));
+      if (at + 1 < length && p[at + 1] == '"') return false;
+      from = at;
+    }
+    const std::uint64_t after = delimiters & ~((std::uint64_t{1} << from) - 1);
+    if (after == 0) return false;  // fewer fields
+    start = static_cast<std::size_t>(std::countr_zero(after)) + 1;
+    if (start >= length) return false;
+  }
+  if (p[start] == '"') return false;
+  const std::uint64_t next = delimiters & ~((std::uint64_t{1} << start) - 1);
+  const std::size_t end = next == 0 ? length : static_cast<std::size_t>(std::countr_zero(next));
+  std::string_view number(p + start, end - start);
+  while (!number.empty() && static_cast<unsigned char>(number.front()) <= 32) number.remove_prefix(1);
+  while (!number.empty() && static_cast<unsigned char>(number.back()) <= 32) number.remove_suffix(1);
+  char national[16];  // 16 readable bytes for the digit test below
+  if (form.national && readNationalNumber(number, national)) number = std::string_view(national, kNationalDigits);
+  bool found;
+  const std::size_t digits = rules.digits;
+  if (number.size() >= digits && (nonDigits16(number.data()) & ((1u << digits) - 1)) == 0) {
+    const std::uint32_t key = keyOf(number.data(), static_cast<unsigned>(8 * (8 - digits)));
+    int answer = rules.exact ? answerOf<Table::Exact>(key, rules.table) : answerOf<Table::Remembered>(key, rules.table);
+    if (answer < 0) answer = lookup.containsDigitsSlow(key, number.substr(0, digits)) ? 1 : 0;
+    found = answer != 0;
+  } else {
+    found = lookup.contains(number.substr(0, rules.prefixLength));
+  }
+  if (found == rules.exclude) return true;
+  if (form.normalize) {
+    kept.append(number);
+  } else {
+    kept.append(std::string_view(p, length), number);
+  }
+  return true;
 }
 
 // ---- a group of lines of one shape ---------------------------------------
@@ -265,19 +507,26 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
   const std::size_t limit = in.limit;
   const bool limitEndsText = in.limitEndsText;
   const std::size_t digits = rules.digits;
-  const unsigned shift = static_cast<unsigned>(8 * (8 - (T == Table::None ? 8 : digits)));
+  const unsigned shift = static_cast<unsigned>(8 * (8 - (kFastPaths<T> ? digits : 8)));
   const std::size_t fastSpan = 16 - digits;  // a fast line holds digits .. 16 bytes
   const std::uint64_t* const words = rules.table;
   const unsigned flip = rules.exclude ? 1u : 0u;
+  // A national number's common lines need the digit table (a prefix of 1
+  // to 8 digits, no longer than the number).
+  [[maybe_unused]] NationalShape lastNational;
+  [[maybe_unused]] const bool quickColumn =
+      T == Table::Forms && rules.form->column != 0 && digits != 0 && digits == rules.prefixLength;
+  [[maybe_unused]] const bool quickNational = T == Table::Forms && rules.form->national && rules.form->column == 0 &&
+                                              digits != 0 && digits == rules.prefixLength;
   // A CR here or later may be the first half of a CR LF not read yet.
   const std::size_t unsure = limitEndsText ? SIZE_MAX : limit - 1;
 
   std::size_t s = in.pos;
   if (stopRequested.requested()) return ScanResult{s, 0, ScanEnd::Stopped};
   // Every line the fast paths keep takes at most twice its own bytes.
-  kept.makeRoom(end > s ? 2 * (end - s) + 64 : 64);
-  char* o = kept.tail();
-  std::int32_t added = 0;
+  if constexpr (T != Table::Forms) kept.makeRoom(end > s ? 2 * (end - s) + 64 : 64);
+  [[maybe_unused]] char* o = kept.tail();
+  [[maybe_unused]] std::int32_t added = 0;
   std::int64_t lines = 0;
   ScanEnd how = ScanEnd::PieceEnd;
 
@@ -291,7 +540,7 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
 
   for (;;) {
 #if defined(__SSE2__)
-    if constexpr (T != Table::None) {
+    if constexpr (kFastPaths<T>) {
       if (lastStride != 0 && lineByLine == 0) {
         const std::size_t stride = lastStride;
         const std::size_t length = lastLength;
@@ -360,8 +609,8 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
         }
 
         const std::size_t length = e - s;
-        bool fast = false;
-        if constexpr (T != Table::None) {
+        [[maybe_unused]] bool fast = false;
+        if constexpr (kFastPaths<T>) {
           if (length - digits <= fastSpan && (nonDigits16(text + s) & ((1u << length) - 1)) == 0) {
             const std::uint32_t key = keyOf(text + s, shift);
             int answer = answerOf<T>(key, words);
@@ -377,7 +626,15 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
             fast = true;
           }
         }
-        if (!fast) {
+        if constexpr (T == Table::Forms) {
+          // Every kept line goes through kept's own append: nothing is
+          // written at `o`, which the loop's end leaves alone.
+          const bool taken =
+              quickColumn ? columnLine(text + s, length, rules, lookup, kept)
+              : quickNational && (nationalLineOfShape(lastNational, text + s, length, rules, lookup, kept) ||
+                                  nationalLine(text + s, length, rules, lookup, kept, lastNational));
+          if (!taken) decideFormLine(std::string_view(text + s, length), rules, lookup, kept);
+        } else if (!fast) {
           kept.grew(o, added);
           added = 0;
           decideLine(std::string_view(text + s, length), rules, lookup, kept);
@@ -395,7 +652,7 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
         const bool crlf = pair == ('\r' | ('\n' << 8));
         s = e + 1 + (crlf ? 1 : 0);
 #if defined(__SSE2__)
-        if constexpr (T != Table::None) {
+        if constexpr (kFastPaths<T>) {
           if (fast && length <= kLongestGroupLine && (crlf || text[e] == '\n')) {
             lastLength = length;
             lastStride = length + (crlf ? 2 : 1);
@@ -411,12 +668,13 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
     }
   }
 done:
-  kept.grew(o, added);
+  if constexpr (T != Table::Forms) kept.grew(o, added);
   return ScanResult{s, lines, how};
 }
 
 SCAN_TARGET ScanResult scan(const ScanText& text, const ScanRules& rules, SegmentLookup& lookup, KeptLines& kept,
                 CancelToken stopRequested) {
+  if (rules.form != nullptr) return scanWith<Table::Forms>(text, rules, lookup, kept, stopRequested);
   if (rules.digits == 0) return scanWith<Table::None>(text, rules, lookup, kept, stopRequested);
   if (rules.exact) return scanWith<Table::Exact>(text, rules, lookup, kept, stopRequested);
   return scanWith<Table::Remembered>(text, rules, lookup, kept, stopRequested);

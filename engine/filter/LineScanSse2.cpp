@@ -12,6 +12,7 @@
 #endif
 
 #include "engine/filter/LineScanKernels.h"
+#include "engine/text/NationalNumber.h"
 
 namespace tarvex::kernels {
 

@@ -165,8 +165,28 @@ class Pieces {
 
 // One worker: claims pieces, reads them, scans them in steps of
 // kReportBytes, and hands each over finished.
+// Moves the first piece's text past the header line, reading on while the
+// line goes on past what was read; false when the text ends with it.
+bool skipHeader(PieceReader& reader, ScanText& text) {
+  for (;;) {
+    bool textEnds = false;
+    const std::size_t next = lineStartAfter(text.text, text.pos, text.limit, textEnds);
+    // A CR read last may be the first half of a CR LF.
+    const bool unsure = next == text.limit && text.text[text.limit - 1] == '\r';
+    if (next != kNoLineStart && !(unsure && !text.limitEndsText)) {
+      text.pos = next;
+      return true;
+    }
+    if (textEnds || text.limitEndsText) {
+      text.pos = text.limit;
+      return false;
+    }
+    reader.readMore(text);
+  }
+}
+
 void work(Pieces& pieces, PieceReader& reader, const ScanRules& rules, SegmentLookup& lookup,
-          CancelToken stopRequested, const RunSplit& split, OutputSink& sink) {
+          CancelToken stopRequested, const RunSplit& split, OutputSink& sink, bool header) {
   const ScanFunction scan = (split.kernel != nullptr ? *split.kernel : bestScanKernel()).scan;
   Pieces::Piece piece;
   ScanText text;
@@ -180,6 +200,15 @@ void work(Pieces& pieces, PieceReader& reader, const ScanRules& rules, SegmentLo
     std::int64_t done = 0;
     bool whole = true;
     bool last = false;
+    if (header && piece.index == 0) {
+      // Examined as the first line, compared with nothing.
+      done = 1;
+      if (!skipHeader(reader, text)) {
+        sink.prepare(*piece.kept);
+        pieces.finish(piece, done, true, true);
+        return;
+      }
+    }
     for (;;) {
       text.end = std::min(pieceEnd, text.pos + kReportBytes);
       const ScanResult result = scan(text, rules, lookup, *piece.kept, stopRequested);
@@ -231,7 +260,7 @@ std::size_t lineStartAfter(const char* text, std::size_t from, std::size_t searc
 
 RunLines runInOrder(const PieceSource& source, const SegmentSet& segments, bool exclude, OutputSink& sink,
                     std::atomic<std::int32_t>& processedCount, CancelToken stopRequested, const RunSplit& split,
-                    std::int64_t maxLines, const std::string& path) {
+                    std::int64_t maxLines, const std::string& path, const FormStart* form) {
   processedCount.store(0, std::memory_order_relaxed);
   const std::size_t prefixLength = segments.prefixLength();
   const unsigned threads = std::max(1u, split.threads != 0 ? split.threads : std::thread::hardware_concurrency());
@@ -249,9 +278,9 @@ RunLines runInOrder(const PieceSource& source, const SegmentSet& segments, bool 
       std::unique_ptr<SegmentLookup> lookup =
           shared.exact() || shared.digits() == 0 ? std::make_unique<SegmentLookup>(segments, shared)
                                                   : std::make_unique<SegmentLookup>(segments, prefixLength);
-      const ScanRules rules = ScanRules::of(*lookup, prefixLength, exclude);
+      const ScanRules rules = ScanRules::of(*lookup, prefixLength, exclude, form != nullptr ? &form->form : nullptr);
       const std::unique_ptr<PieceReader> reader = source.reader(pieceBytes);
-      work(pieces, *reader, rules, *lookup, stopRequested, split, sink);
+      work(pieces, *reader, rules, *lookup, stopRequested, split, sink, form != nullptr && form->header);
     } catch (...) {
       {
         const std::lock_guard lock(failureMutex);

@@ -84,10 +84,13 @@ struct RunLines {
   bool reachedEnd = false;  // the text's end, not a stop, ended the run
 };
 
-// `path` names the text in "Too many lines".
+// `path` names the text in "Too many lines". `form` (NumberForm.h), when
+// given and not plain, is how each line's number is found; its header, when
+// it has one, is the text's first line: examined, never scanned nor kept
+// (the caller writes it).
 RunLines runInOrder(const PieceSource& source, const SegmentSet& segments, bool exclude, OutputSink& sink,
                     std::atomic<std::int32_t>& processedCount, CancelToken stopRequested, const RunSplit& split,
-                    std::int64_t maxLines, const std::string& path);
+                    std::int64_t maxLines, const std::string& path, const FormStart* form = nullptr);
 
 // Where the first line starting after `from` begins: past the first line
 // end at or after `from` (past the LF of a CR LF). Looks at text[from,

@@ -41,9 +41,11 @@ StreamTotals streamFilter(NumbersStream& numbers, const SegmentSet& segments,
   const bool overItsInput = numbers.file().isSameFile(outputPath);
   FileSink file(writer);
   KeptOnceSink sink(file, mode.unique, split.keptWritten);
+  const FormStart form = mode.form.plain() ? FormStart{} : startForm(mode.form, readTextStart(numbers));
+  if (form.header) writer.write(form.headerLine.data(), form.headerLine.size());
 
   const RunLines run = runInOrder(FilePieces(numbers, bytesDone), segments, mode.exclude, sink, processedCount,
-                                  stopRequested, split, numbers.maxLines(), numbers.path());
+                                  stopRequested, split, numbers.maxLines(), numbers.path(), &form);
   if (overItsInput) numbers.close();
   writer.commit();
   StreamTotals totals;

@@ -32,17 +32,23 @@
 #include "engine/base/CancelToken.h"
 #include "engine/base/FileEnv.h"
 #include "engine/files/NumbersStream.h"
+#include "engine/filter/NumberForm.h"
 #include "engine/filter/OrderedRun.h"
 #include "engine/lists/SegmentSet.h"
 
 namespace tarvex {
 
-// What a run keeps beyond the plain rule (the command line's --exclude and
-// --unique): the numbers whose prefix is not in the set; each kept number
-// once, at its first place (equal bytes).
+// What a run keeps beyond the plain rule (the command line's --exclude,
+// --unique, --national, --column and --normalize): the numbers whose prefix
+// is not in the set; each kept line once, at its first place (equal bytes
+// as written); the number found in the form (NumberForm.h), a column's
+// header written first.
 struct FilterMode {
-  bool exclude = false;
-  bool unique = false;
+  FilterMode(bool excluding = false, bool once = false, NumberForm numberForm = {})
+      : exclude(excluding), unique(once), form(numberForm) {}
+  bool exclude;
+  bool unique;
+  NumberForm form;
 };
 
 struct StreamSplit : RunSplit {

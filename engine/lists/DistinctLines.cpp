@@ -31,7 +31,8 @@ void DistinctLines::growTable() {
 }
 
 void DistinctLines::keepNew(const KeptLines& in, KeptLines& out) {
-  in.forEachEntry([&](std::string_view entry) {
+  const bool numbers = in.hasNumbers();
+  in.forEachEntryAndNumber([&](std::string_view entry, std::string_view number) {
     // At most half full, so a miss ends soon.
     if (2 * (count_ + 1) > slots_.size()) growTable();
     const std::uint64_t hash = hashBytes(entry.data(), entry.size());
@@ -46,7 +47,11 @@ void DistinctLines::keepNew(const KeptLines& in, KeptLines& out) {
     slots_[slot] = size_ + 1;
     size_ = needed;
     ++count_;
-    out.append(entry);
+    if (numbers) {
+      out.append(entry, number);
+    } else {
+      out.append(entry);
+    }
   });
 }
 

@@ -2,6 +2,10 @@
 // KeptLines: the numbers a run keeps (ResultList), in the order appended,
 // duplicates kept. Held as one byte buffer already in list-file layout (each
 // entry followed by CR LF), so saving is one write.
+// A run that compares another text than it writes (a number read from its
+// national form or from a column, NumberForm.h) gives each entry that text
+// too, in a second buffer of the same layout: the counts and the split read
+// it (forEachNumber). Either every entry has one or none has.
 // No locking: one thread at a time (the run owns it while it runs).
 
 #include <cstdint>
@@ -26,6 +30,12 @@ class KeptLines {
     size_ = needed;
     ++count_;
   }
+  // An entry written as `s` and compared as `number`.
+  void append(std::string_view s, std::string_view number) {
+    append(s);
+    numbers_.append(number);
+    numbers_.append("\r\n", 2);
+  }
   // Appends all of `more`'s entries, in their order.
   void append(const KeptLines& more) {
     if (more.size_ == 0) return;
@@ -33,6 +43,7 @@ class KeptLines {
     std::memcpy(buffer_.data() + size_, more.buffer_.data(), more.size_);
     size_ += more.size_;
     count_ += more.count_;
+    numbers_.append(more.numbers_);
   }
   // Makes room for `bytes` bytes of content in all without growing again.
   void reserve(std::size_t bytes) { buffer_.reserve(bytes); }
@@ -57,6 +68,7 @@ class KeptLines {
   void clear() {
     size_ = 0;
     count_ = 0;
+    numbers_.clear();
   }
   std::int32_t count() const { return count_; }
   // The file content a save writes.
@@ -73,16 +85,52 @@ class KeptLines {
       start = end + 2;
     }
   }
+  // Whether the entries carry the numbers they were compared by.
+  bool hasNumbers() const { return !numbers_.empty(); }
+  // Calls f(number) for each entry, in order: the number it was compared
+  // by, which is the entry itself unless the run gave another.
+  template <class F>
+  void forEachNumber(F&& f) const {
+    if (numbers_.empty()) {
+      forEachEntry(f);
+      return;
+    }
+    eachOf(numbers_, f);
+  }
+  // Calls f(entry, number) for each entry, in order.
+  template <class F>
+  void forEachEntryAndNumber(F&& f) const {
+    if (numbers_.empty()) {
+      forEachEntry([&](std::string_view entry) { f(entry, entry); });
+      return;
+    }
+    const std::string_view all = bytes();
+    std::size_t start = 0;
+    eachOf(numbers_, [&](std::string_view number) {
+      const std::size_t end = all.find('\r', start);
+      f(all.substr(start, end - start), number);
+      start = end + 2;
+    });
+  }
 
   // Creates or replaces the file (EngineError on failure, see ListFile.h).
   void save(const std::string& path, FileEnv& env = FileEnv::standard()) const;
 
  private:
   void grow(std::size_t needed);
+  template <class F>
+  static void eachOf(std::string_view all, F&& f) {
+    for (std::size_t start = 0; start < all.size();) {
+      const std::size_t end = all.find('\r', start);
+      f(all.substr(start, end - start));
+      start = end + 2;
+    }
+  }
 
   HugeBuffer buffer_;
   std::size_t size_ = 0;
   std::int32_t count_ = 0;
+  std::string numbers_;  // empty, or each entry's number with CR LF
 };
 
 }  // namespace tarvex

@@ -12,7 +12,7 @@ std::vector<PlaceCount> countKeptByPlace(const SegmentAtlas& atlas, const KeptLi
   // with neither shares its counter with a number that is no segment.
   const std::size_t places = atlas.cities().size() + 1;
   std::vector<std::int64_t> counters(places * kCarrierKinds, 0);
-  kept.forEachEntry([&](std::string_view number) {
+  kept.forEachNumber([&](std::string_view number) {
     const SegmentPlace place = atlas.lookup(number.substr(0, SegmentAtlas::kSegmentLength));
     ++counters[static_cast<std::size_t>(place.city + 1) * kCarrierKinds + static_cast<std::size_t>(place.carrier)];
   });

@@ -1,7 +1,7 @@
 #pragma once
 // PlaceCounts: where a run's kept numbers come from, for the command line's
 // --place-counts file. Each kept number's first seven characters are looked
-// up in the atlas; a number whose prefix is no segment of the atlas counts
+// up in the atlas (of the number it was compared by, KeptLines.h); a number whose prefix is no segment of the atlas counts
 // under 未知 for its place and carrier.
 //
 // The file: one line per (province, city, carrier) with at least one kept

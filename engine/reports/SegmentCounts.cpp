@@ -12,7 +12,7 @@ std::vector<std::int32_t> countKeptBySegment(const SegmentSet& segments, const K
   std::vector<std::int32_t> counts(static_cast<std::size_t>(segments.count()), 0);
   // Kept numbers share few prefixes; each distinct one is searched once.
   std::unordered_map<std::string_view, std::int32_t> indexOfPrefix;
-  kept.forEachEntry([&](std::string_view number) {
+  kept.forEachNumber([&](std::string_view number) {
     const std::string_view prefix = number.substr(0, prefixLength);
     auto [place, added] = indexOfPrefix.try_emplace(prefix, 0);
     if (added) place->second = segments.indexOf(prefix);

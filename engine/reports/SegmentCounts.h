@@ -1,8 +1,9 @@
 #pragma once
 // SegmentCounts: how many of a run's kept numbers each segment matched, for
 // the counts file. Every kept number matched the one segment equal (in the
-// text order) to its prefix of the run's prefix length, so the prefix is
-// looked up again after the run.
+// text order) to its prefix of the run's prefix length (of the number it
+// was compared by, KeptLines.h), so the prefix is looked up again after
+// the run.
 //
 // The counts file: for each segment in the set's order, the segment, a tab
 // and its count, each line ending CR LF; saved the way a list file is.

@@ -20,9 +20,13 @@ SplitTotals splitNumbers(NumbersStream& numbers, const SegmentSet* segments, con
   (void)chosen.prefixLength();  // no segments: the error, before anything is read
   SplitSink files(*output.atlas, output.fields, output.folder, env, output.abandon, output.limits);
   KeptOnceSink input(files, mode.unique, split.keptWritten);
+  // A column's header starts each file.
+  const FormStart form = mode.form.plain() ? FormStart{} : startForm(mode.form, readTextStart(numbers));
+  if (form.header) files.startEachFileWith(form.headerLine);
 
-  const RunLines run = runInOrder(FilePieces(numbers, bytesDone), chosen, segments != nullptr && mode.exclude,
-                                  input, processedCount, stopRequested, split, numbers.maxLines(), numbers.path());
+  const RunLines run =
+      runInOrder(FilePieces(numbers, bytesDone), chosen, segments != nullptr && mode.exclude, input, processedCount,
+                 stopRequested, split, numbers.maxLines(), numbers.path(), &form);
   files.commit();
   SplitTotals totals;
   totals.lines = run.lines;

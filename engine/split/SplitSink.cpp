@@ -66,6 +66,8 @@ int SplitSink::fileOfGroup(std::uint32_t group) {
   }
   file.temporary = inFolder(work_, std::to_string(files_.size()));
   file.backup = file.temporary + ".old";
+  file.waiting = header_;
+  waitingBytes_ += header_.size();
   files_.push_back(std::move(file));
   known = static_cast<int>(files_.size()) - 1;
   return known;
@@ -90,9 +92,9 @@ void SplitSink::prepare(const KeptLines& kept) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
   std::vector<std::size_t> bytesOf(groupNames_.size(), 0);
   lines.reserve(static_cast<std::size_t>(kept.count()));
-  kept.forEachEntry([&](std::string_view number) {
+  kept.forEachEntryAndNumber([&](std::string_view entry, std::string_view number) {
     const std::uint32_t group = groupOf(number);
-    const auto length = static_cast<std::uint32_t>(number.size() + 2);
+    const auto length = static_cast<std::uint32_t>(entry.size() + 2);
     lines.emplace_back(group, length);
     bytesOf[group] += length;
   });
@@ -142,8 +144,8 @@ void SplitSink::write(const KeptLines& kept) {
           std::string_view(piece->bytes.data() + stretch.begin, stretch.end - stretch.begin));
     }
   } else {
-    kept.forEachEntry([this](std::string_view number) {
-      add(fileOfGroup(groupOf(number)), std::string_view(number.data(), number.size() + 2));  // with its CR LF
+    kept.forEachEntryAndNumber([this](std::string_view entry, std::string_view number) {
+      add(fileOfGroup(groupOf(number)), std::string_view(entry.data(), entry.size() + 2));  // with its CR LF
     });
   }
   kept_ += kept.count();

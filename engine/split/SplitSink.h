@@ -2,7 +2,8 @@
 // SplitSink: the output of a split run, one file per place or carrier
 // (SplitNames.h) in one folder, each holding its numbers in the order the
 // sink is given them, each line ending CR LF. A number's place and carrier
-// are those of its first seven characters in the atlas, the rule of the
+// are those of its first seven characters in the atlas (of the number it
+// was compared by, KeptLines.h), the rule of the
 // place counts (PlaceCounts.h).
 //
 // Memory and open files are bounded whatever the number of files: each
@@ -65,6 +66,9 @@ class SplitSink final : public OutputSink {
   // Sorts the piece's numbers by file, keeping their order within each
   // (on the worker); write() then appends each file's stretch at once.
   void prepare(const KeptLines& kept) override;
+  // A line (with its end) each file begins with, before its numbers: a
+  // column's header. Set before the first write.
+  void startEachFileWith(std::string line) { header_ = std::move(line); }
   void write(const KeptLines& kept) override;
   void commit();
 
@@ -135,6 +139,7 @@ class SplitSink final : public OutputSink {
   std::size_t waitingBytes_ = 0;
   std::int64_t kept_ = 0;
   bool finished_ = false;  // committed, or undone
+  std::string header_;
 };
 
 }  // namespace tarvex

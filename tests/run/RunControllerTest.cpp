@@ -481,6 +481,30 @@ class RunControllerTest : public QObject {
     QCOMPARE(states[1], QStringLiteral("0 held"));
   }
 
+  // The form a start is given reaches its run, in memory and in big-file
+  // mode alike: a column's header first, each record found by its number,
+  // the kept count without the header.
+  void formReachesTheRun() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString numbersPath = dir.filePath(QStringLiteral("客户.csv"));
+    QVERIFY(writeBytes(numbersPath, "姓名,手机\r\n\"王,五\",+86 138 1503 0001\r\n李四,13715030002\r\n"));
+    tarvex::NumberForm form;
+    form.column = 2;
+    form.national = true;
+    for (const bool big : {false, true}) {
+      RunController controller;
+      Reports seen(controller);
+      controller.setTooBigToLoad(allTooBig(big));
+      const QString out = dir.filePath(big ? QStringLiteral("big.txt") : QStringLiteral("memory.txt"));
+      QVERIFY(controller.start({enginePath(numbersPath), "", tarvex::editorLines(kDefaultEditor)}, enginePath(out),
+                               form));
+      QVERIFY(waitUntilIdle(controller));
+      QVERIFY(seen.log.contains(QStringLiteral("finished 1")));
+      QCOMPARE(readBytes(out), QByteArray("姓名,手机\r\n\"王,五\",+86 138 1503 0001\r\n"));
+    }
+  }
+
   // Start sequences around a held big file: which numbers a start streams,
   // loads or reuses, what a stop, a held file or a file that another
   // program changes between the count and the run leave, and what a later

@@ -1,0 +1,337 @@
+// The number forms (NumberForm.h): the national reading, the fields of a
+// record, the delimiter found from the first lines, and whole runs in each
+// form, in memory and streamed in pieces smaller than a line, with every
+// kernel; the counts and the split reading the number each kept line was
+// compared by; the hint for a run that kept nothing.
+
+#include <atomic>
+#include <locale>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/filter/FilterRun.h"
+#include "engine/filter/FormHint.h"
+#include "engine/filter/LineScan.h"
+#include "engine/filter/NumberForm.h"
+#include "engine/filter/StreamRun.h"
+#include "engine/lists/DistinctLines.h"
+#include "engine/reports/SegmentCounts.h"
+#include "engine/text/NationalNumber.h"
+#include "engine/text/RecordFields.h"
+#include "tests/support/TempFolder.h"
+
+namespace tarvex::test {
+namespace {
+
+// --- the national reading ---------------------------------------------------
+
+struct NationalRow {
+  const char* text;
+  const char* number;  // "": none
+};
+
+void PrintTo(const NationalRow& row, std::ostream* os) { *os << visible(row.text); }
+
+class NationalReading : public ::testing::TestWithParam<NationalRow> {};
+
+TEST_P(NationalReading, GivesTheElevenDigitsOrNothing) {
+  const NationalRow& row = GetParam();
+  char out[kNationalDigits];
+  const bool read = readNationalNumber(row.text, out);
+  EXPECT_EQ(read ? std::string(out, kNationalDigits) : std::string(), row.number);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NationalReading,
+    ::testing::Values(NationalRow{"13815030001", "13815030001"}, NationalRow{"+86 138 1503 0001", "13815030001"},
+                      NationalRow{"0086-13815030001", "13815030001"}, NationalRow{"8613815030001", "13815030001"},
+                      NationalRow{"(+86)138-1503-0001", "13815030001"}, NationalRow{"138.1503.0001", "13815030001"},
+                      NationalRow{"[138] 1503 0001", "13815030001"},
+                      NationalRow{"\xef\xbc\x88+86\xef\xbc\x89 13815030001", "13815030001"},  // （+86） in UTF-8
+                      NationalRow{"\xa3\xa8+86\xa3\xa9 13815030001", "13815030001"},          // the same in GB18030
+                      NationalRow{"+8613815030001", "13815030001"},
+                      // No national number: each stays as written.
+                      NationalRow{"+86", ""}, NationalRow{"8613815", ""}, NationalRow{"+1 650 253 0000", ""},
+                      NationalRow{"+13815030001", ""}, NationalRow{"+0086 13815030001", ""},
+                      NationalRow{"138 1503 000", ""}, NationalRow{"23815030001", ""},
+                      NationalRow{"86 23815030001", ""}, NationalRow{"0086 238 1503 0001", ""},
+                      NationalRow{"138150300012", ""}, NationalRow{"138 1503 0001 +", ""},
+                      NationalRow{"\xe7\x94\xb5\xe8\xaf\x9d\xef\xbc\x9a" "13815030001", ""},  // 电话：
+                      NationalRow{"1381503000l", ""}, NationalRow{"138\t1503\t0001", ""}, NationalRow{"", ""},
+                      NationalRow{"\xef\xbc\x88", ""}, NationalRow{"\xa3", ""}));
+
+// --- the fields of a record -----------------------------------------------
+
+struct FieldRow {
+  const char* name;
+  std::string record;
+  std::size_t n;
+  char delimiter;
+  std::optional<std::string> field;
+};
+
+void PrintTo(const FieldRow& row, std::ostream* os) { *os << row.name; }
+
+class RecordFieldTable : public ::testing::TestWithParam<FieldRow> {};
+
+TEST_P(RecordFieldTable, FieldAsItStandsUnquoted) {
+  const FieldRow& row = GetParam();
+  std::string scratch;
+  const std::optional<std::string_view> field = recordField(row.record, row.n, row.delimiter, scratch);
+  ASSERT_EQ(field.has_value(), row.field.has_value());
+  if (field) {
+    EXPECT_EQ(visible(*field), visible(*row.field));
+  }
+}
+
+// 王 in GB18030 is CD F5; 酤 is DC A7 (no '|'), 蓉 is C8 7C: its second byte is '|'.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RecordFieldTable,
+    ::testing::Values(
+        FieldRow{"Plain", "张三,13815030001,南京", 2, ',', "13815030001"},
+        FieldRow{"Last", "张三,13815030001,南京", 3, ',', "南京"},
+        FieldRow{"Fewer", "张三,13815030001,南京", 4, ',', std::nullopt},
+        FieldRow{"QuotedDelimiter", "\"王,五\",13815030001", 2, ',', "13815030001"},
+        FieldRow{"QuotedItself", "\"王,五\",13815030001", 1, ',', "王,五"},
+        FieldRow{"DoubledQuotes", "\"say \"\"hi\"\"\",x", 1, ',', "say \"hi\""},
+        FieldRow{"TextAfterTheClosingQuote", "\"a,b\"c,d", 1, ',', "a,bc"},
+        FieldRow{"QuoteLeftOpen", "\"a,b", 1, ',', "a,b"},
+        FieldRow{"QuoteInsideAFieldIsAQuote", "a\"b,c", 1, ',', "a\"b"},
+        FieldRow{"QuotedNumber", "x,\" 13815030001 \"", 2, ',', " 13815030001 "},
+        FieldRow{"EmptyFields", ",,13815030001", 3, ',', "13815030001"},
+        FieldRow{"EmptyMiddle", "a,,b", 2, ',', ""},
+        FieldRow{"TrailingDelimiter", "a,", 2, ',', ""},
+        FieldRow{"EmptyRecord", "", 1, ',', ""},
+        FieldRow{"EmptyRecordSecond", "", 2, ',', std::nullopt},
+        FieldRow{"Tab", "a\t13815030001", 2, '\t', "13815030001"},
+        FieldRow{"Semicolon", "a;b;13815030001", 3, ';', "13815030001"},
+        FieldRow{"NoDelimiterOneField", "a,b", 1, '\0', "a,b"},
+        FieldRow{"NoDelimiterNoSecond", "a,b", 2, '\0', std::nullopt},
+        FieldRow{"Utf8BarAfterAHighByte", "张三|13815030001", 2, '|', "13815030001"},
+        FieldRow{"Gb18030BarInsideACharacter", "\xc8\x7c\xcd\xf5|13815030001", 2, '|', "13815030001"},
+        FieldRow{"Gb18030BarInsideFirstField", "\xc8\x7c\xcd\xf5|13815030001", 1, '|',
+                 "\xc8\x7c\xcd\xf5"},
+        FieldRow{"Gb18030FourByteCharacter", "\x81\x30\x81\x30|13815030001", 2, '|', "13815030001"},
+        FieldRow{"Gb18030CommaNeverInside", "\xc8\x7c,13815030001", 2, ',', "13815030001"}),
+    [](const ::testing::TestParamInfo<FieldRow>& paramInfo) { return std::string(paramInfo.param.name); });
+
+struct GuessRow {
+  const char* name;
+  std::string text;
+  char delimiter;
+};
+
+void PrintTo(const GuessRow& row, std::ostream* os) { *os << row.name; }
+
+class DelimiterGuess : public ::testing::TestWithParam<GuessRow> {};
+
+TEST_P(DelimiterGuess, FromTheFirstLines) { EXPECT_EQ(guessRecordDelimiter(GetParam().text), GetParam().delimiter); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DelimiterGuess,
+    ::testing::Values(GuessRow{"Comma", "姓名,手机,城市\r\n\"王,五\",13815030001,南京\r\n李四,13915030002,上海\r\n", ','},
+                      GuessRow{"Tab", "a\tb\r\nc\td\r\n", '\t'},
+                      GuessRow{"SemicolonOverCommaInNames", "a,b;1;x\r\nc;2;y\r\nd;3;z\r\n", ';'},
+                      GuessRow{"Bar", "a|1\nb|2\n", '|'},
+                      GuessRow{"Gb18030TrailBarsAreNoDelimiters", "\xc8\x7c\xc8\x7c,1\n\xc8\x7c,2\n", ','},
+                      GuessRow{"NoneInNumbers", "13815030001\r\n13915030002\r\n", '\0'},
+                      GuessRow{"BlankLinesAside", "\r\n\r\na,1\r\n\r\nb,2\r\n", ','},
+                      GuessRow{"OneLineInThree", "a,1\nb\nc\n", '\0'},
+                      GuessRow{"Empty", "", '\0'}),
+    [](const ::testing::TestParamInfo<GuessRow>& paramInfo) { return std::string(paramInfo.param.name); });
+
+// --- whole runs in each form -----------------------------------------------
+
+struct FormRow {
+  const char* name;
+  std::string numbers;
+  std::vector<std::string> segments;
+  NumberForm form;
+  bool exclude;
+  std::string output;
+};
+
+void PrintTo(const FormRow& row, std::ostream* os) { *os << row.name; }
+
+NumberForm national(bool normalize = false) {
+  NumberForm form;
+  form.national = true;
+  form.normalize = normalize;
+  return form;
+}
+
+NumberForm column(std::size_t n, char delimiter = '\0', bool isNational = false, bool normalize = false) {
+  NumberForm form;
+  form.column = n;
+  form.delimiter = delimiter;
+  form.national = isNational;
+  form.normalize = normalize;
+  return form;
+}
+
+const std::string kContacts =
+    "+86 138 1503 0001\r\n0086-13815030002\r\n8613815030003\r\n(+86)138-1503-0004\r\n 13915030005 \r\n"
+    "+86\r\n8613815\r\n+1 650 253 0000\r\n电话：13815030006\r\n1381503abc\r\n";
+
+class FormRuns : public TempFolder, public ::testing::WithParamInterface<FormRow> {};
+
+// In memory and streamed, whole and in pieces of a few bytes (every line
+// longer than a piece), on each kernel: the same bytes.
+TEST_P(FormRuns, EveryRunWritesTheSame) {
+  const FormRow& row = GetParam();
+  SegmentSet segments{TextOrder(std::locale::classic())};
+  segments.addLines(row.segments);
+  const std::string numbersPath = writeFile("numbers.txt", row.numbers);
+  LineList list;
+  list.load(numbersPath);
+  NumbersStream stream;
+  stream.open(numbersPath);
+  FilterMode mode;
+  mode.exclude = row.exclude;
+  mode.form = row.form;
+  for (const ScanKernel& kernel : scanKernels()) {
+    for (const std::size_t pieceBytes : {RunSplit::kDefaultPieceBytes, std::size_t{5}}) {
+      SCOPED_TRACE(std::string(kernel.name) + ", pieces of " + std::to_string(pieceBytes));
+      StreamSplit split;
+      split.kernel = &kernel;
+      split.pieceBytes = pieceBytes;
+      split.threads = 2;
+      std::atomic<std::int32_t> processed{0};
+      std::atomic<bool> stop{false};
+      if (!row.exclude) {
+        KeptLines kept;
+        runFilter(list, segments, kept, path("list.txt"), processed, CancelToken(stop), split, FileEnv::standard(),
+                  row.form);
+        EXPECT_EQ(visible(readFile(path("list.txt"))), visible(row.output));
+        EXPECT_EQ(processed.load(), list.count());
+      }
+      const StreamTotals totals = streamFilter(stream, segments, path("stream.txt"), processed, CancelToken(stop),
+                                               split, mode);
+      EXPECT_EQ(visible(readFile(path("stream.txt"))), visible(row.output));
+      EXPECT_EQ(totals.lines, list.count());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FormRuns,
+    ::testing::Values(
+        // The plain form keeps none of a contact export's lines but the
+        // bare number (and a line whose first characters match).
+        FormRow{"PlainKeepsOnlyBareNumbers", kContacts, {"1381503", "1391503"}, {}, false,
+                "13915030005\r\n1381503abc\r\n"},
+        FormRow{"NationalWritesTheLinesAsWritten", kContacts, {"1381503", "1391503"}, national(), false,
+                "+86 138 1503 0001\r\n0086-13815030002\r\n8613815030003\r\n(+86)138-1503-0004\r\n13915030005\r\n"
+                "1381503abc\r\n"},
+        FormRow{"NationalNormalized", kContacts, {"1381503", "1391503"}, national(true), false,
+                "13815030001\r\n13815030002\r\n13815030003\r\n13815030004\r\n13915030005\r\n1381503abc\r\n"},
+        FormRow{"NationalExclude", kContacts, {"1381503", "1391503"}, national(), true,
+                "+86\r\n8613815\r\n+1 650 253 0000\r\n电话：13815030006\r\n"},
+        // Lines of one shape (taken together by the AVX2 kernel) and lines
+        // that differ from it in a byte, the country code or the first digit.
+        FormRow{"NationalLinesOfOneShape",
+                "\r\n+86 138 1503 0001\r\n+86 139 1503 0002\r\n+86 138-1503 0003\r\n+87 138 1503 0004\r\n"
+                "+86 238 1503 0005\r\n\r\n+86 138 1503 0006\r\n+86 138 1503 00071\r\n+86 138 1503 000\r\n",
+                {"1381503", "1391503"}, national(true), false,
+                "13815030001\r\n13915030002\r\n13815030003\r\n13815030006\r\n"},
+        // The header first, records whole; quoted names hold commas.
+        FormRow{"ColumnWithHeader",
+                "姓名,手机,城市\r\n\"王,五\",13815030001,南京\r\n李四,13715030002,上海\r\n\"赵\"\"六\",13915030003,北京\r\n",
+                {"1381503", "1391503"}, column(2), false,
+                "姓名,手机,城市\r\n\"王,五\",13815030001,南京\r\n\"赵\"\"六\",13915030003,北京\r\n"},
+        FormRow{"ColumnNormalizedHeaderIsItsField", "姓名,手机\r\n王五,13815030001\r\n", {"1381503"},
+                column(2, '\0', false, true), false, "手机\r\n13815030001\r\n"},
+        FormRow{"ColumnWithoutHeader", "王五,13815030001\r\n李四,13715030002\r\n", {"1381503"}, column(2), false,
+                "王五,13815030001\r\n"},
+        FormRow{"ColumnNational", "王五;+86 138 1503 0001\n李四;(0086)13715030002\n", {"1381503"},
+                column(2, '\0', true), false, "王五;+86 138 1503 0001\r\n"},
+        FormRow{"ColumnNationalNormalized", "王五;+86 138 1503 0001\n李四;13815030003\n", {"1381503"},
+                column(2, ';', true, true), false, "13815030001\r\n13815030003\r\n"},
+        // Records the quick path takes and those it leaves: empty fields
+        // before the number, a quoted field with a delimiter, a doubled
+        // quote, a quoted number, blanks to trim, a record past 64 bytes.
+        FormRow{"ColumnRecordsOfEveryKind",
+                "a,,13815030001\n\"b,c\",x,13815030002\n\"d\"\"e\",x,13815030003\nf,x,\"13815030004\"\n"
+                " g,x, 13815030005 \n" + std::string(70, 'h') + ",x,13815030006\nk,x,13715030007\n,,13815030008\n"
+                "m,x\n\"n,x,13815030009\n",
+                {"1381503"}, column(3, ','), false,
+                "a,,13815030001\r\n\"b,c\",x,13815030002\r\n\"d\"\"e\",x,13815030003\r\nf,x,\"13815030004\"\r\n"
+                "g,x, 13815030005\r\n" + std::string(70, 'h') + ",x,13815030006\r\n,,13815030008\r\n"},
+        // Short records are compared as an empty number: kept only by exclude.
+        FormRow{"ShortRecordsExcluded", "a,13815030001\nb\n\nc,13715030002\n", {"1381503"}, column(2), true,
+                "b\r\n\r\nc,13715030002\r\n"},
+        FormRow{"EmptyFieldIsNoNumber", "x,13715030000\na,,13815030001\n", {"1381503"}, column(2), false, ""},
+        FormRow{"TabRecordKeepsItsLeadingEmptyField", "\t13815030001\tx\r\n", {"1381503"}, column(2, '\t'), false,
+                "\t13815030001\tx\r\n"},
+        // GB18030 bytes: 蓉 (C8 7C) holds a '|' that splits nothing.
+        FormRow{"Gb18030Bars", "\xc8\x7c\xcd\xf5|13815030001|\xc4\xcf\xbe\xa9\r\n\xc8\x7c|13715030002\r\n",
+                {"1381503"}, column(2, '|'), false, "\xc8\x7c\xcd\xf5|13815030001|\xc4\xcf\xbe\xa9\r\n"},
+        // A NUL ends the text, as in every run.
+        FormRow{"NulEndsTheText", std::string("a,13815030001\r\nb,138\0" "15030002\r\nc,13815030003\r\n", 46),
+                {"1381503"}, column(2), false, "a,13815030001\r\n"},
+        // A header alone, and a header longer than the pieces.
+        FormRow{"HeaderAlone", "name,phone", {"1381503"}, column(2), false, "name,phone\r\n"},
+        FormRow{"LongHeader", std::string(300, 'h') + ",phone\r\nx,13815030001\r\n", {"1381503"}, column(2), false,
+                std::string(300, 'h') + ",phone\r\nx,13815030001\r\n"}),
+    [](const ::testing::TestParamInfo<FormRow>& paramInfo) { return std::string(paramInfo.param.name); });
+
+// --- what the counts and --unique see ---------------------------------------
+
+TEST(KeptNumbers, CountsReadTheComparedNumberUniqueWhatIsWritten) {
+  SegmentSet segments{TextOrder(std::locale::classic())};
+  segments.addLines({"1381503", "1391503"});
+  KeptLines kept;
+  kept.append("+86 138 1503 0001", "13815030001");
+  kept.append("0086 139 1503 0002", "13915030002");
+  kept.append("+86 138 1503 0001", "13815030001");
+  kept.append("8613815030001", "13815030001");
+  EXPECT_EQ(countKeptBySegment(segments, kept), (std::vector<std::int32_t>{3, 1}));
+  DistinctLines distinct;
+  KeptLines once;
+  distinct.keepNew(kept, once);
+  EXPECT_EQ(visible(once.bytes()), visible("+86 138 1503 0001\r\n0086 139 1503 0002\r\n8613815030001\r\n"));
+  EXPECT_EQ(countKeptBySegment(segments, once), (std::vector<std::int32_t>{2, 1}));
+}
+
+// --- the hint ---------------------------------------------------------------
+
+struct HintRow {
+  const char* name;
+  std::string text;
+  std::int64_t examined;
+  NumberForm used;
+  std::optional<NumberForm> hint;
+};
+
+void PrintTo(const HintRow& row, std::ostream* os) { *os << row.name; }
+
+class Hint : public ::testing::TestWithParam<HintRow> {};
+
+TEST_P(Hint, NamesTheFormMostLinesNeed) {
+  const HintRow& row = GetParam();
+  const std::optional<NumberForm> hint = formHint(row.text, row.examined, row.used);
+  ASSERT_EQ(hint.has_value(), row.hint.has_value());
+  if (hint) {
+    EXPECT_EQ(hint->national, row.hint->national);
+    EXPECT_EQ(hint->column, row.hint->column);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Hint,
+    ::testing::Values(
+        HintRow{"Contacts", "+86 138 1503 0001\r\n0086-13815030002\r\nx\r\n", 3, {}, national()},
+        HintRow{"HalfIsNotMore", "+86 138 1503 0001\r\nx\r\n", 2, {}, std::nullopt},
+        HintRow{"BareNumbersNeedNoForm", "13815030001\r\n13915030002\r\n", 2, {}, std::nullopt},
+        HintRow{"AlreadyNational", "+86 138 1503 0001\r\n", 1, national(), std::nullopt},
+        HintRow{"Csv", "姓名,手机,城市\r\n张三,13815030001,南京\r\n李四,13915030002,上海\r\n", 3, {}, column(2)},
+        HintRow{"CsvOfContacts", "张三;+86 138 1503 0001\n李四;+86 139 1503 0002\n", 2, {}, column(2, '\0', true)},
+        HintRow{"AlreadyAColumn", "张三,13815030001\n李四,13915030002\n", 2, column(1), std::nullopt},
+        HintRow{"OnlyTheLinesExamined", "张三,13815030001\nx\ny\n", 1, {}, column(2)},
+        HintRow{"NothingExamined", "张三,13815030001\n", 0, {}, std::nullopt},
+        HintRow{"Letters", "abc\r\ndef\r\n", 2, {}, std::nullopt}),
+    [](const ::testing::TestParamInfo<HintRow>& paramInfo) { return std::string(paramInfo.param.name); });
+
+}  // namespace
+}  // namespace tarvex::test
