@@ -13,15 +13,19 @@ SplitTotals splitNumbers(NumbersStream& numbers, const SegmentSet* segments, con
                          const StreamSplit& split, const FilterMode& mode, FileEnv& env,
                          std::atomic<std::uint64_t>* bytesDone) try {
   processedCount.store(0, std::memory_order_relaxed);
-  // The empty segment: every line's prefix of length 0 is in the set.
+  // Every line: none of them starts with a blank, once trimmed, so leaving
+  // out the lines that do leaves none out; a digit line then takes the
+  // scan's fast path (the empty segment, in every line, would send each
+  // line through the general one).
   SegmentSet everyLine;
-  if (segments == nullptr) everyLine.addLines({""});
+  if (segments == nullptr) everyLine.insert(" ");
   const SegmentSet& chosen = segments != nullptr ? *segments : everyLine;
+  const bool exclude = segments != nullptr ? mode.exclude : true;
   (void)chosen.prefixLength();  // no segments: the error, before anything is read
   SplitSink files(*output.atlas, output.fields, output.folder, env, output.abandon, output.limits);
   KeptOnceSink input(files, mode.unique, split.keptWritten);
 
-  const RunLines run = runInOrder(FilePieces(numbers, bytesDone), chosen, segments != nullptr && mode.exclude,
+  const RunLines run = runInOrder(FilePieces(numbers, bytesDone), chosen, exclude,
                                   input, processedCount, stopRequested, split, numbers.maxLines(), numbers.path());
   files.commit();
   SplitTotals totals;
