@@ -52,6 +52,29 @@ inline void copyLine(char* to, const char* from, std::size_t size, std::size_t r
 
 }  // namespace
 
+template <class Index>
+PieceByFile::Line* PieceByFile::sortOut(const char* p, std::size_t n, const SplitGroups& groups, const Index* table) {
+  // Each line's group and size; each group's bytes.
+  Line* line = lines_.data();
+  std::size_t* const bytesOf = at_.data();
+  const std::uint32_t unknown = groups.unknown();
+  std::size_t start = 0;
+  forEachCr(p, n, [&](std::size_t e) {
+    const std::size_t length = e - start;
+    std::uint32_t group = unknown;
+    std::uint32_t key = 0;
+    // Eight bytes readable: the line and at least its CR LF.
+    if (length >= SegmentAtlas::kSegmentLength && readDigitKey<SegmentAtlas::kSegmentLength>(p + start, key)) {
+      group = groups.ofKeyIn(table, key);
+    }
+    const auto bytes = static_cast<std::uint32_t>(length + 2);
+    *line++ = {group, bytes};
+    bytesOf[group] += bytes;
+    start = e + 2;
+  });
+  return line;
+}
+
 void PieceByFile::fill(const KeptLines& kept, const SplitGroups& groups) {
   const std::string_view all = kept.bytes();
   const char* const p = all.data();
@@ -59,23 +82,8 @@ void PieceByFile::fill(const KeptLines& kept, const SplitGroups& groups) {
   const auto count = static_cast<std::size_t>(kept.count());
   if (lines_.size() < count) lines_.resize(count);
   at_.assign(groups.count(), 0);
-
-  // Each line's group and size; each group's bytes.
-  Line* line = lines_.data();
-  std::size_t start = 0;
-  forEachCr(p, n, [&](std::size_t e) {
-    const std::size_t length = e - start;
-    std::uint32_t group = groups.unknown();
-    std::uint32_t key = 0;
-    // Eight bytes readable: the line and at least its CR LF.
-    if (length >= SegmentAtlas::kSegmentLength && readDigitKey<SegmentAtlas::kSegmentLength>(p + start, key)) {
-      group = groups.ofKey(key);
-    }
-    const auto bytes = static_cast<std::uint32_t>(length + 2);
-    *line++ = {group, bytes};
-    at_[group] += bytes;
-    start = e + 2;
-  });
+  const Line* const last =
+      groups.narrow() != nullptr ? sortOut(p, n, groups, groups.narrow()) : sortOut(p, n, groups, groups.wide());
 
   // Each group's stretch, a gap after it.
   stretches_.clear();
@@ -89,9 +97,10 @@ void PieceByFile::fill(const KeptLines& kept, const SplitGroups& groups) {
   if (bytes_.size() < total) bytes_.resize(total);
 
   char* const out = bytes_.data();
+  std::size_t* const at = at_.data();
   std::size_t from = 0;
-  for (const Line* l = lines_.data(); l != line; ++l) {
-    std::size_t& to = at_[l->group];
+  for (const Line* l = lines_.data(); l != last; ++l) {
+    std::size_t& to = at[l->group];
     copyLine(out + to, p + from, l->bytes, n - from);
     to += l->bytes;
     from += l->bytes;

@@ -44,6 +44,9 @@ class PieceByFile {
     std::uint32_t bytes;  // with its CR LF
   };
 
+  template <class Index>
+  Line* sortOut(const char* p, std::size_t n, const SplitGroups& groups, const Index* table);
+
   std::vector<Line> lines_;
   std::vector<std::size_t> at_;  // per group: its bytes, then where its next line goes
   std::vector<Stretch> stretches_;

@@ -25,9 +25,7 @@ SplitGroups::SplitGroups(const SegmentAtlas& atlas, SplitFields fields) {
   }
   unknown_ = groupOfPlace[0];
   const auto groupOf = [&](std::uint32_t segment) {
-    const SegmentPlace place = atlas.at(SegmentAtlas::kFirstSegment + static_cast<std::int32_t>(segment));
-    return groupOfPlace[static_cast<std::size_t>(place.city + 1) * kCarrierKinds +
-                        static_cast<std::size_t>(place.carrier)];
+    return groupOfPlace[atlas.placeCodeAt(SegmentAtlas::kFirstSegment + static_cast<std::int32_t>(segment))];
   };
   if (names_.size() <= std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1) {
     narrow_.resize(kSegments);

@@ -37,10 +37,17 @@ class SplitGroups {
   }
   // The group of a number whose first seven characters are digits of value `key`.
   std::uint32_t ofKey(std::uint32_t key) const {
-    const std::uint32_t segment = key - static_cast<std::uint32_t>(SegmentAtlas::kFirstSegment);
-    if (segment >= kSegments) return unknown_;
-    return narrow_.empty() ? wide_[segment] : narrow_[segment];
+    return narrow_.empty() ? ofKeyIn(wide_.data(), key) : ofKeyIn(narrow_.data(), key);
   }
+  // The same from the table itself, for a loop over many numbers: narrow()
+  // when it is there, else wide().
+  template <class Index>
+  std::uint32_t ofKeyIn(const Index* table, std::uint32_t key) const {
+    const std::uint32_t segment = key - static_cast<std::uint32_t>(SegmentAtlas::kFirstSegment);
+    return segment < kSegments ? table[segment] : unknown_;
+  }
+  const std::uint16_t* narrow() const { return narrow_.empty() ? nullptr : narrow_.data(); }
+  const std::uint32_t* wide() const { return wide_.data(); }
   // The group of numbers that are no segment.
   std::uint32_t unknown() const { return unknown_; }
 
