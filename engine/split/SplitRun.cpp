@@ -13,10 +13,10 @@ SplitTotals splitNumbers(NumbersStream& numbers, const SegmentSet* segments, con
                          const StreamSplit& split, const FilterMode& mode, FileEnv& env,
                          std::atomic<std::uint64_t>* bytesDone) try {
   processedCount.store(0, std::memory_order_relaxed);
-  // Every line: none of them starts with a blank, once trimmed, so leaving
-  // out the lines that do leaves none out; a digit line then takes the
-  // scan's fast path (the empty segment, in every line, would send each
-  // line through the general one).
+  // Every line: a trimmed line never starts with a blank, so leaving out
+  // the lines whose first byte is " " leaves none out, and a digit line
+  // still takes the scan's fast path. (Keeping the lines whose empty
+  // prefix is in the set would send every line through the general path.)
   SegmentSet everyLine;
   if (segments == nullptr) everyLine.insert(" ");
   const SegmentSet& chosen = segments != nullptr ? *segments : everyLine;
