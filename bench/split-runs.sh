@@ -7,7 +7,9 @@
 #   plain-all      every line kept (--segment ""), one output file
 #   split-all      no segment choice: every line split by city and carrier
 # It prints the median wall time and the peak memory of each, and each
-# split against its plain run.
+# split against its plain run. Every run starts after a `sync`: the split's
+# flush waits for the whole file system (syncfs), so without it a split
+# would also wait for the output the run before it left to be written.
 #
 #   bench/split-runs.sh DATA_DIR [RUNS]
 #
@@ -39,12 +41,14 @@ for ((r = 0; r < runs; r++)); do
   for name in "${names[@]}"; do
     # Each split starts from an empty folder, as the plain run from no file.
     rm -rf "$out/split" "$out/kept.txt"
+    sync
     job "$name"
     measure "$name" "$cli" "${args[@]}"
   done
 done
 for name in "${names[@]}"; do
   rm -rf "$out/split" "$out/kept.txt"
+  sync
   job "$name"
   measure_peak "$name" "$cli" "${args[@]}"
   summary[$name]=$("$cli" "${args[@]}")

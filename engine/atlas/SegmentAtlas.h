@@ -143,6 +143,11 @@ class SegmentAtlas {
   SegmentPlace lookup(std::string_view segment) const;
   // The same for a segment's value, which must be in range.
   SegmentPlace at(std::int32_t segment) const;
+  // The same as one number, (city + 1) * kCarrierKinds + carrier (city -1
+  // for no place): for tables of every segment made at once.
+  std::uint32_t placeCodeAt(std::int32_t segment) const {
+    return codes_[static_cast<std::size_t>(segment - kFirstSegment)];
+  }
 
   const std::vector<AtlasProvince>& provinces() const { return provinces_; }
   const std::vector<AtlasCity>& cities() const { return cities_; }

@@ -62,6 +62,8 @@ class AppendFile {
   // The file made by create, opened again to write at its end.
   void reopen(const std::string& path);
   void write(const char* data, std::size_t size);
+  // The slices one after the other, in as few system calls as it can.
+  void write(const std::string_view* slices, std::size_t count);
   // Waits until what was written is on disk.
   void sync();
   void close();

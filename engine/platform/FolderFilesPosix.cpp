@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/base/EngineError.h"
@@ -134,6 +136,40 @@ void AppendFile::write(const char* data, std::size_t size) {
     data += n;
     size -= static_cast<std::size_t>(n);
   }
+}
+
+void AppendFile::write(const std::string_view* slices, std::size_t count) {
+  constexpr std::size_t kMaxSlices = 64;  // well below every system's IOV_MAX
+  iovec vectors[kMaxSlices];
+  while (count > 0) {
+    std::size_t n = 0;
+    std::size_t want = 0;
+    for (; n < std::min(count, kMaxSlices); ++n) {
+      vectors[n].iov_base = const_cast<char*>(slices[n].data());
+      vectors[n].iov_len = slices[n].size();
+      want += slices[n].size();
+    }
+    ssize_t done = ::writev(state_->fd, vectors, static_cast<int>(n));
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      throw writeFailure(errno);
+    }
+    if (done == 0 && want > 0) throw writeFailure(ENOSPC);
+    // What a short write left of the slices: written one by one.
+    std::size_t i = 0;
+    for (; i < n && static_cast<std::size_t>(done) >= slices[i].size(); ++i) done -= static_cast<ssize_t>(slices[i].size());
+    if (i < n) {
+      write(slices[i].data() + done, slices[i].size() - static_cast<std::size_t>(done));
+      ++i;
+    }
+    slices += i;
+    count -= i;
+  }
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Starts writing back what the file holds so far, without waiting for
+  // it: the group's flush then waits only for what came last.
+  ::sync_file_range(state_->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 void AppendFile::sync() {

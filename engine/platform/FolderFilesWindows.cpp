@@ -141,6 +141,10 @@ void AppendFile::write(const char* data, std::size_t size) {
   }
 }
 
+void AppendFile::write(const std::string_view* slices, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) write(slices[i].data(), slices[i].size());
+}
+
 void AppendFile::sync() {
   if (!::FlushFileBuffers(state_->file)) throw writeFailure();
 }

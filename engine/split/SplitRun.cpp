@@ -13,10 +13,17 @@ SplitTotals splitNumbers(NumbersStream& numbers, const SegmentSet* segments, con
                          const StreamSplit& split, const FilterMode& mode, FileEnv& env,
                          std::atomic<std::uint64_t>* bytesDone) try {
   processedCount.store(0, std::memory_order_relaxed);
-  // The empty segment: every line's prefix of length 0 is in the set.
+  // Every line: a trimmed line never starts with a blank, so leaving out
+  // the lines whose first byte is " " leaves none out, and a digit line
+  // still takes the scan's fast path. (Keeping the lines whose empty
+  // prefix is in the set would send every line through the general path.)
+  // A number form compares a field or a number read out of the line, which
+  // may start with anything: there the empty prefix keeps every line.
   SegmentSet everyLine;
-  if (segments == nullptr) everyLine.addLines({""});
+  const bool blankTrick = segments == nullptr && mode.form.plain();
+  if (segments == nullptr) everyLine.insert(blankTrick ? " " : "");
   const SegmentSet& chosen = segments != nullptr ? *segments : everyLine;
+  const bool exclude = segments != nullptr ? mode.exclude : blankTrick;
   (void)chosen.prefixLength();  // no segments: the error, before anything is read
   SplitSink files(*output.atlas, output.fields, output.folder, env, output.abandon, output.limits);
   KeptOnceSink input(files, mode.unique, split.keptWritten);
@@ -25,7 +32,7 @@ SplitTotals splitNumbers(NumbersStream& numbers, const SegmentSet* segments, con
   if (form.header) files.startEachFileWith(form.headerLine);
 
   const RunLines run =
-      runInOrder(FilePieces(numbers, bytesDone), chosen, segments != nullptr && mode.exclude, input, processedCount,
+      runInOrder(FilePieces(numbers, bytesDone), chosen, exclude, input, processedCount,
                  stopRequested, split, numbers.maxLines(), numbers.path(), &form);
   files.commit();
   SplitTotals totals;

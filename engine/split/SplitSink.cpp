@@ -12,9 +12,10 @@ namespace tarvex {
 
 namespace {
 
-// A file's waiting lines keep their memory after a batch only up to this,
-// so that a thousand files written once each hold little.
-constexpr std::size_t kKeptCapacity = std::size_t{4} << 10;
+// A chunk of waiting lines: small enough that a thousand files' last,
+// partly filled chunks take a fraction of the bound.
+constexpr std::size_t kChunkBytes = std::size_t{16} << 10;
+constexpr std::size_t kSmallestChunk = 64;
 
 std::string inFolder(const std::string& folder, std::string_view name) {
   const char last = folder.empty() ? '/' : folder.back();
@@ -25,21 +26,19 @@ std::string inFolder(const std::string& folder, std::string_view name) {
 
 SplitSink::SplitSink(const SegmentAtlas& atlas, SplitFields fields, const std::string& folder, FileEnv& env,
                      CancelToken abandon, SplitLimits limits)
-    : atlas_(atlas), fields_(fields), folder_(folder), env_(env), abandon_(abandon), limits_(limits) {
-  std::unordered_map<std::string, std::uint32_t> groupOfKey;
-  const std::size_t places = (atlas.cities().size() + 1) * kCarrierKinds;
-  for (std::size_t code = 0; code < places; ++code) {
-    SegmentPlace place;
-    place.carrier = static_cast<Carrier>(code % kCarrierKinds);
-    place.city = static_cast<int>(code / kCarrierKinds) - 1;
-    if (place.city >= 0) place.province = atlas.cities()[static_cast<std::size_t>(place.city)].province;
-    std::string name = splitFileName(atlas, fields, place);
-    const auto [found, added] =
-        groupOfKey.try_emplace(fileNameKey(name), static_cast<std::uint32_t>(groupNames_.size()));
-    if (added) groupNames_.push_back(std::move(name));
-    groupOfPlace_.push_back(found->second);
-  }
-  fileOfGroup_.assign(groupNames_.size(), -1);
+    : folder_(folder),
+      env_(env),
+      abandon_(abandon),
+      limits_(limits),
+      groups_(atlas, fields) {
+  fileOfGroup_.assign(groups_.count(), -1);
+  // At least a few chunks under a small bound; the pool's pages are only
+  // touched as chunks are first used.
+  chunkBytes_ = std::clamp<std::size_t>(limits_.bufferedBytes / 16, kSmallestChunk, kChunkBytes);
+  chunkCount_ = std::max<std::size_t>(1, limits_.bufferedBytes / chunkBytes_);
+  pool_.reserve(chunkCount_ * chunkBytes_);
+  freeChunks_.resize(chunkCount_);
+  for (std::size_t i = 0; i < chunkCount_; ++i) freeChunks_[i] = static_cast<std::uint32_t>(chunkCount_ - 1 - i);
   madeFolder_ = makeFolders(folder_);
   try {
     work_ = makeWorkFolder(folder_, "tarvex-split");
@@ -59,24 +58,17 @@ int SplitSink::fileOfGroup(std::uint32_t group) {
   int& known = fileOfGroup_[group];
   if (known >= 0) return known;
   File file;
-  file.target = inFolder(folder_, groupNames_[group]);
+  file.target = inFolder(folder_, groups_.name(group));
   // Moving a folder aside and back is no save of a file.
   if (isFolder(file.target)) {
     throw EngineError::cannotCreate(file.target).because(EngineError::Cause::NotRegularFile);
   }
   file.temporary = inFolder(work_, std::to_string(files_.size()));
   file.backup = file.temporary + ".old";
-  file.waiting = header_;
-  waitingBytes_ += header_.size();
   files_.push_back(std::move(file));
   known = static_cast<int>(files_.size()) - 1;
+  if (!header_.empty()) add(known, header_);
   return known;
-}
-
-std::uint32_t SplitSink::groupOf(std::string_view number) const {
-  const SegmentPlace place = atlas_.lookup(number.substr(0, SegmentAtlas::kSegmentLength));
-  return groupOfPlace_[static_cast<std::size_t>(place.city + 1) * kCarrierKinds +
-                       static_cast<std::size_t>(place.carrier)];
 }
 
 void SplitSink::prepare(const KeptLines& kept) {
@@ -86,45 +78,31 @@ void SplitSink::prepare(const KeptLines& kept) {
     const std::lock_guard lock(preparedMutex_);
     if (const auto found = prepared_.find(&kept); found != prepared_.end()) piece = std::move(found->second);
   }
-  // Each line's file, then each file's bytes, then every line copied to
-  // its file's stretch: a stable sort by file in two passes.
-  // Each line's file and length (with its CR LF), found once.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
-  std::vector<std::size_t> bytesOf(groupNames_.size(), 0);
-  lines.reserve(static_cast<std::size_t>(kept.count()));
-  kept.forEachEntryAndNumber([&](std::string_view entry, std::string_view number) {
-    const std::uint32_t group = groupOf(number);
-    const auto length = static_cast<std::uint32_t>(entry.size() + 2);
-    lines.emplace_back(group, length);
-    bytesOf[group] += length;
-  });
-  piece.stretches.clear();
-  std::vector<std::size_t> at(groupNames_.size(), 0);
-  std::size_t total = 0;
-  for (std::size_t group = 0; group < bytesOf.size(); ++group) {
-    if (bytesOf[group] == 0) continue;
-    at[group] = total;
-    piece.stretches.push_back({static_cast<std::uint32_t>(group), total, total + bytesOf[group]});
-    total += bytesOf[group];
-  }
-  piece.bytes.resize(total);
-  const char* from = kept.bytes().data();
-  for (const auto& [group, length] : lines) {
-    std::size_t& to = at[group];
-    std::memcpy(piece.bytes.data() + to, from, length);
-    to += length;
-    from += length;
-  }
+  piece.byFile.fill(kept, groups_);
   piece.fresh = true;
   const std::lock_guard lock(preparedMutex_);
   prepared_[&kept] = std::move(piece);
 }
 
 void SplitSink::add(int index, std::string_view lines) {
-  File& file = files_[static_cast<std::size_t>(index)];
-  file.waiting.append(lines);
-  waitingBytes_ += lines.size();
-  if (file.waiting.size() >= limits_.batchBytes) writeWaiting(file);
+  File* file = &files_[static_cast<std::size_t>(index)];
+  while (!lines.empty()) {
+    std::size_t used = file->waiting % chunkBytes_;
+    if (used == 0) {
+      // Its last chunk is full, or it has none.
+      if (freeChunks_.empty()) {
+        makeRoom();
+        file = &files_[static_cast<std::size_t>(index)];
+      }
+      file->chunks.push_back(freeChunks_.back());
+      freeChunks_.pop_back();
+    }
+    const std::size_t n = std::min(lines.size(), chunkBytes_ - used);
+    std::memcpy(chunk(file->chunks.back()) + used, lines.data(), n);
+    file->waiting += n;
+    lines.remove_prefix(n);
+  }
+  if (file->waiting >= limits_.batchBytes) writeWaiting(*file);
 }
 
 void SplitSink::write(const KeptLines& kept) {
@@ -136,44 +114,49 @@ void SplitSink::write(const KeptLines& kept) {
       piece = &found->second;
     }
   }
+  PieceByFile* byFile = &unprepared_;
   if (piece != nullptr) {
     // Only this thread touches a fresh piece until its buffer is claimed again.
     piece->fresh = false;
-    for (const Stretch& stretch : piece->stretches) {
-      add(fileOfGroup(stretch.group),
-          std::string_view(piece->bytes.data() + stretch.begin, stretch.end - stretch.begin));
-    }
+    byFile = &piece->byFile;
   } else {
-    kept.forEachEntryAndNumber([this](std::string_view entry, std::string_view number) {
-      add(fileOfGroup(groupOf(number)), std::string_view(entry.data(), entry.size() + 2));  // with its CR LF
-    });
+    unprepared_.fill(kept, groups_);
+  }
+  for (const PieceByFile::Stretch& stretch : byFile->stretches()) {
+    add(fileOfGroup(stretch.group), byFile->bytesOf(stretch));
   }
   kept_ += kept.count();
-  if (waitingBytes_ <= limits_.bufferedBytes) return;
-  // The biggest first, down to half the bound, so that the next pieces do
-  // not come back here at once.
+}
+
+void SplitSink::makeRoom() {
+  // The biggest first, until half the pool is free, so that the next
+  // pieces do not come back here at once.
   std::vector<std::size_t> order(files_.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(),
-            [this](std::size_t a, std::size_t b) { return files_[a].waiting.size() > files_[b].waiting.size(); });
+            [this](std::size_t a, std::size_t b) { return files_[a].waiting > files_[b].waiting; });
   for (const std::size_t index : order) {
-    if (waitingBytes_ <= limits_.bufferedBytes / 2) break;
+    if (freeChunks_.size() >= std::max<std::size_t>(1, chunkCount_ / 2)) break;
     writeWaiting(files_[index]);
   }
 }
 
 void SplitSink::writeWaiting(File& file) {
-  if (file.waiting.empty()) return;
+  if (file.waiting == 0) return;
   checkAbandon();
   AppendFile& handle = handleOf(static_cast<int>(&file - files_.data()));
   env_.beforeWriting(file.target);
-  handle.write(file.waiting.data(), file.waiting.size());
-  waitingBytes_ -= file.waiting.size();
-  if (file.waiting.capacity() > kKeptCapacity) {
-    std::string().swap(file.waiting);
-  } else {
-    file.waiting.clear();
+  slices_.clear();
+  std::size_t left = file.waiting;
+  for (const std::uint32_t c : file.chunks) {
+    slices_.emplace_back(chunk(c), std::min(left, chunkBytes_));
+    left -= slices_.back().size();
   }
+  handle.write(slices_.data(), slices_.size());
+  // The last freed on top: the next chunk taken is one still in the cache.
+  for (auto c = file.chunks.rbegin(); c != file.chunks.rend(); ++c) freeChunks_.push_back(*c);
+  file.chunks.clear();
+  file.waiting = 0;
 }
 
 AppendFile& SplitSink::handleOf(int index) {

@@ -8,10 +8,12 @@
 //
 // Memory and open files are bounded whatever the number of files: each
 // file's lines wait in memory until they reach a batch, or until all the
-// waiting lines together pass a bound (then the biggest are written), and
+// waiting lines together fill the bound (then the biggest are written), and
 // are appended to the file's new content in a private work folder inside
 // the folder; at most `openFiles` of those are open at once, the least used
-// closed and opened again for appending when its next batch comes.
+// closed and opened again for appending when its next batch comes. The
+// waiting lines lie in chunks of one pool of `bufferedBytes`, taken once
+// and reused, so the memory a split touches stays what the bound allows.
 //
 // The files are saved as a group, each the way a single output is (its new
 // content whole and flushed before it takes the name): commit() moves every
@@ -41,8 +43,11 @@
 #include "engine/atlas/SegmentAtlas.h"
 #include "engine/base/CancelToken.h"
 #include "engine/base/FileEnv.h"
+#include "engine/base/HugeBuffer.h"
 #include "engine/files/FolderFiles.h"
 #include "engine/filter/OrderedRun.h"
+#include "engine/split/PieceByFile.h"
+#include "engine/split/SplitGroups.h"
 #include "engine/split/SplitNames.h"
 
 namespace tarvex {
@@ -81,7 +86,8 @@ class SplitSink final : public OutputSink {
     std::string target;     // its path in the folder
     std::string temporary;  // its new content, in the work folder
     std::string backup;     // where the file it replaces goes meanwhile
-    std::string waiting;    // lines not yet written
+    std::vector<std::uint32_t> chunks;  // its lines not yet written, in order
+    std::size_t waiting = 0;            // their bytes
     bool created = false;     // the new content exists
     bool movedAside = false;  // a file it replaces is at `backup`
     int open = -1;  // its place in open_, or -1
@@ -93,30 +99,21 @@ class SplitSink final : public OutputSink {
     std::uint64_t lastUse = 0;
   };
 
-  // A piece's numbers by file, each file's in order: the file's group (see
-  // groupOfPlace_) and its stretch of `bytes`.
-  struct Stretch {
-    std::uint32_t group = 0;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-  };
   struct Prepared {
-    std::vector<char> bytes;
-    std::vector<Stretch> stretches;
+    PieceByFile byFile;
     bool fresh = false;  // made for the piece's present lines, not yet written
   };
 
-  std::uint32_t groupOf(std::string_view number) const;
   int fileOfGroup(std::uint32_t group);
   void add(int index, std::string_view lines);
   void writeWaiting(File& file);
+  void makeRoom();
+  char* chunk(std::uint32_t index) { return pool_.data() + std::size_t{index} * chunkBytes_; }
   AppendFile& handleOf(int index);
   void closeHandle(int slot);
   void undo() noexcept;
   void checkAbandon() const;
 
-  const SegmentAtlas& atlas_;
-  const SplitFields fields_;
   std::string folder_;
   FileEnv& env_;
   const CancelToken abandon_;
@@ -124,19 +121,23 @@ class SplitSink final : public OutputSink {
   bool madeFolder_ = false;
   std::string work_;
   std::vector<File> files_;
-  // Each place's file, known before the run from the names alone: places
-  // ((city + 1) * kCarrierKinds + carrier) whose names are one file share
-  // a group; each group's name; its file once it has a number, else -1.
-  std::vector<std::uint32_t> groupOfPlace_;
-  std::vector<std::string> groupNames_;
+  // Each number's group, known before the run; each group's file once it
+  // has a number, else -1.
+  const SplitGroups groups_;
   std::vector<int> fileOfGroup_;
   std::vector<OpenFile> open_;
   // Keyed by the run's piece buffers, which the run reuses only once a
   // piece is written.
   std::mutex preparedMutex_;
   std::unordered_map<const KeptLines*, Prepared> prepared_;
+  PieceByFile unprepared_;  // a piece write() sorts itself
   std::uint64_t uses_ = 0;
-  std::size_t waitingBytes_ = 0;
+  // The chunks of waiting lines; the free ones, the last freed on top.
+  std::size_t chunkBytes_ = 0;
+  std::size_t chunkCount_ = 0;
+  HugeBuffer pool_;  // in huge pages: a few faults, not one per 4 KiB
+  std::vector<std::uint32_t> freeChunks_;
+  std::vector<std::string_view> slices_;  // a batch being written
   std::int64_t kept_ = 0;
   bool finished_ = false;  // committed, or undone
   std::string header_;

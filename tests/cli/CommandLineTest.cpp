@@ -585,7 +585,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "1381400", "--counts", "@counts.txt", "--place-counts", "@places.txt"},
                0, "numbers=5 segments=2 kept=3\n", "",
                {{"counts.txt", "1381400\t1\r\n1381500\t2\r\n"},
-                {"places.txt", "江苏省\t常州市\t中国移动\t2\r\n江苏省\t南京市\t中国移动\t1\r\n"}}},
+                {"places.txt", kUtf8Mark "江苏省\t常州市\t中国移动\t2\r\n江苏省\t南京市\t中国移动\t1\r\n"}}},
         CliRow{"NationalSplitByTheNumbersPlace",
                {{"numbers.txt", kContacts}},
                {"--numbers", "@numbers.txt", "--output", "@out", "--national", "--split-by", "city"},
