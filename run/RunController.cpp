@@ -1,12 +1,15 @@
 #include "run/RunController.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
 #include "engine/base/CancelToken.h"
+#include "engine/filter/FilePieces.h"
 #include "engine/filter/FilterRun.h"
+#include "engine/filter/FormHint.h"
 #include "engine/files/ListFile.h"
 #include "engine/platform/MemoryCeiling.h"
 #include "run/EditorLines.h"
@@ -146,6 +149,7 @@ void RunController::startWorker(std::function<void()> body) {
 void RunController::filterRun() {
   streamTotals_.reset();
   keptCount_ = 0;
+  formHint_.reset();
   // Once the run has ended the kept numbers are in the output file (or the
   // run failed): ResultList gives their memory back, so that it narrows no
   // later start's room.
@@ -159,6 +163,9 @@ void RunController::filterRun() {
     mode.form = form_;
     streamTotals_ = streamFilter(*StreamedNumbers, *SegmentList, OutputPath, ProcessedCount,
                                  CancelToken(StopRequested), {}, mode, *startEnv_);
+    if (streamTotals_->kept == 0 && !streamTotals_->stopped) {
+      formHint_ = tarvex::formHint(readTextStart(*StreamedNumbers), streamTotals_->lines, form_);
+    }
     return;
   }
   // A kept number is at most its line with CR LF for its end, so room for
@@ -173,6 +180,15 @@ void RunController::filterRun() {
   runFilter(*NumberList, *SegmentList, *ResultList, OutputPath, ProcessedCount, CancelToken(StopRequested), {},
             *startEnv_, form_);
   keptCount_ = ResultList->count();
+  const std::int32_t examined = ProcessedCount.load(std::memory_order_relaxed);
+  if (keptCount_ == 0 && examined == NumberList->count()) {
+    // The sample ends in a NUL, so that a last line without a line end
+    // counts as a line of it.
+    const std::size_t sampleBytes = std::min<std::size_t>(NumberList->textSize(), std::size_t{1} << 20);
+    std::string sample(NumberList->text(), sampleBytes);
+    if (sampleBytes == NumberList->textSize()) sample.push_back('\0');
+    formHint_ = tarvex::formHint(sample, examined, form_);
+  }
 }
 
 void RunController::splitRun() {
@@ -196,7 +212,9 @@ void RunController::splitRun() {
   output.folder = request.folder;
   output.fields = request.fields;
   output.atlas = request.atlas.get();
-  splitTotals_ = splitNumbers(numbers, segments, output, ProcessedCount, stop, {}, {}, *startEnv_,
+  FilterMode mode;
+  mode.form = request.form;
+  splitTotals_ = splitNumbers(numbers, segments, output, ProcessedCount, stop, {}, mode, *startEnv_,
                               &splitProgress_.bytesDone);
 }
 

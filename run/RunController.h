@@ -100,6 +100,9 @@ struct SplitRequest {
   bool onlySegments = false;
   std::string segmentPath;
   std::vector<std::string> editorLines;
+  // How each line's number is read (NumberForm.h): the file each line goes
+  // to is its compared number's.
+  NumberForm form;
 };
 
 class RunController : public QObject {
@@ -158,6 +161,10 @@ class RunController : public QObject {
   bool stopRequested() const { return StopRequested.load(std::memory_order_relaxed); }
   // How far the loads in progress have read their file; any thread.
   const ReadProgress& loadProgress() const { return loadProgress_; }
+  // After a filter run that ended at its text's end keeping nothing: the
+  // number form under which most of the lines it examined first would have
+  // been numbers (FormHint.h), else nothing. Read as the lists are.
+  const std::optional<NumberForm>& formHint() const { return formHint_; }
   // How far the split run in progress (or the last one) has read the
   // numbers file: its size once open, the bytes read; any thread.
   const ReadProgress& splitProgress() const { return splitProgress_; }
@@ -227,6 +234,9 @@ class RunController : public QObject {
   // The numbers the last in-memory run kept (ResultList's count before it
   // was given back); owned as streamTotals_ is.
   std::int32_t keptCount_ = 0;
+  // formHint(): written by the worker, read once its end has been handed
+  // over.
+  std::optional<NumberForm> formHint_;
   // The split run in progress (or the last one), set by startSplit() and
   // cleared by start(); what it did, written by the worker and read once
   // its end has been handed over; how far it has read.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/filter/FormNumber.h"
 #include "engine/filter/LineScanKernels.h"
 #include "engine/text/NationalNumber.h"
 #include "engine/text/RecordFields.h"
@@ -67,18 +68,8 @@ void decideFormLine(std::string_view line, const ScanRules& rules, SegmentLookup
   const NumberForm& form = *rules.form;
   // A field with a doubled quote is unquoted here; one per thread.
   thread_local std::string unquoted;
-  std::string_view written;
-  std::string_view number;
-  if (form.column == 0) {
-    written = trimControlAndBlank(line);
-    number = written;
-  } else {
-    written = trimRecord(line, form.delimiter);
-    const std::optional<std::string_view> field = recordField(written, form.column, form.delimiter, unquoted);
-    if (field) number = trimControlAndBlank(*field);
-  }
   char national[kNationalDigits];
-  if (form.national && readNationalNumber(number, national)) number = std::string_view(national, kNationalDigits);
+  const auto [written, number] = readFormNumber(line, form, national, unquoted);
   const bool found = lookup.contains(number.substr(0, rules.prefixLength));
   if (found == rules.exclude) return;
   if (form.normalize) {

@@ -35,7 +35,7 @@ class CountingSink final : public OutputSink {
     }
     counts.assign(slots_, 0);
     const std::size_t notMobile = slots_ - 1;
-    kept.forEachEntry([&](std::string_view line) {
+    kept.forEachNumber([&](std::string_view line) {
       if (!isMobileNumber(line)) {
         ++counts[notMobile];
         return;
@@ -85,7 +85,8 @@ bool isMobileNumber(std::string_view line) {
 }
 
 NumberDistribution countDistribution(const std::string& path, const SegmentAtlas& atlas, CancelToken stop,
-                                     ReadProgress* progress, const RunSplit& split, FileEnv& env) try {
+                                     ReadProgress* progress, const RunSplit& split, FileEnv& env,
+                                     const NumberForm& form) try {
   NumberDistribution totals;
   totals.numbers.assign((atlas.cities().size() + 1) * kCarrierKinds, 0);
   if (progress != nullptr) {
@@ -106,12 +107,19 @@ NumberDistribution countDistribution(const std::string& path, const SegmentAtlas
   SegmentSet everyLine;
   everyLine.addLines({""});
   CountingSink sink(atlas, totals, progress);
+  const FormStart start = form.plain() ? FormStart{} : startForm(form, readTextStart(numbers));
   // The run's own count of lines is an int32 for the window's runs; this
   // count keeps its own, with no limit.
   std::atomic<std::int32_t> processed{0};
   const RunLines run = runInOrder(FilePieces(numbers, progress != nullptr ? &progress->bytesDone : nullptr),
                                   everyLine, false, sink, processed, stop, split,
-                                  std::numeric_limits<std::int64_t>::max(), numbers.path());
+                                  std::numeric_limits<std::int64_t>::max(), numbers.path(), &start);
+  // The header is examined, never kept: a line, and no number.
+  if (start.header && run.lines > 0) {
+    ++totals.lines;
+    ++totals.notMobile;
+    if (progress != nullptr) progress->lines.store(totals.lines, std::memory_order_relaxed);
+  }
   totals.stopped = !run.reachedEnd;
   return totals;
 } catch (const std::bad_alloc&) {

@@ -14,6 +14,11 @@
 // the counts are exactly those of the file's first `lines` lines. Memory:
 // the run's pieces, whatever the file's size; no line limit.
 //
+// With a number form (NumberForm.h) other than the plain one, each line is
+// counted by the number the form compares (the number a run under that
+// form looks up, and a split files the line by); a column's header line is
+// counted as a line that is no mobile number.
+//
 // Threads: one call per count, on the thread that counts; `progress` (its
 // bytes read of the file's size, and the lines counted) and the flag behind
 // `stop` are shared with any thread. Errors: NumbersStream::open's ("Cannot
@@ -28,6 +33,7 @@
 #include "engine/base/CancelToken.h"
 #include "engine/base/FileEnv.h"
 #include "engine/base/ReadProgress.h"
+#include "engine/filter/NumberForm.h"
 #include "engine/filter/OrderedRun.h"
 
 namespace tarvex {
@@ -51,6 +57,6 @@ bool isMobileNumber(std::string_view line);
 // A stop before the file is open gives empty counts, stopped.
 NumberDistribution countDistribution(const std::string& path, const SegmentAtlas& atlas, CancelToken stop,
                                      ReadProgress* progress = nullptr, const RunSplit& split = {},
-                                     FileEnv& env = FileEnv::standard());
+                                     FileEnv& env = FileEnv::standard(), const NumberForm& form = {});
 
 }  // namespace tarvex

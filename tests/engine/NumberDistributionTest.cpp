@@ -118,6 +118,50 @@ TEST_P(DistributionTable, CountsEveryLineAsTheReferenceAtEveryPieceSize) {
 INSTANTIATE_TEST_SUITE_P(Table, DistributionTable, ::testing::ValuesIn(kCases),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
+// A number form counts each line by the number it compares: the same
+// counts as the plain count of a file of those numbers (a column's header
+// as a line that is no number), at every piece size.
+struct FormCase {
+  const char* name;
+  NumberForm form;
+  std::string text;
+  std::string compared;  // the numbers the form compares, one a line
+};
+
+const std::vector<FormCase> kFormCases = {
+    {"National", NumberForm{true, 0, '\0', false},
+     "+86 138 1500 1234\r\n0086-13491234567\nabc\n(+86)177-2600-1234\r\n\n86 138 1500 9999",
+     "13815001234\n13491234567\nabc\n17726001234\n\n13815009999"},
+    {"ColumnWithHeader", NumberForm{false, 2, '\0', false},
+     "姓名,手机\r\n张三,13815001234\r\n李四,+8613491234567\r\n王五\r\n赵六,17726001234\n",
+     "x\n13815001234\n+8613491234567\n\n17726001234\n"},
+    {"ColumnNationalTab", NumberForm{true, 2, '\t', true}, "a\t+86 13815001234\nb\t 13491234567 \nc\t1\n",
+     "13815001234\n13491234567\n1\n"},
+};
+
+class DistributionForms : public TempFolder, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(DistributionForms, CountsTheNumberTheFormCompares) {
+  const FormCase& c = GetParam();
+  const std::string file = writeFile("numbers.txt", c.text);
+  const NumberDistribution want = referenceCounts(c.compared);
+  for (const Split s : {Split{16, 1}, Split{64, 2}, Split{RunSplit::kDefaultPieceBytes, 0}}) {
+    SCOPED_TRACE(::testing::Message() << "piece " << s.pieceBytes << " threads " << s.threads);
+    RunSplit split;
+    split.pieceBytes = s.pieceBytes;
+    split.threads = s.threads;
+    ReadProgress progress;
+    const NumberDistribution got = countDistribution(file, SegmentAtlas::builtIn(), CancelToken::never(), &progress,
+                                                     split, FileEnv::standard(), c.form);
+    expectSameCounts(got, want);
+    EXPECT_FALSE(got.stopped);
+    EXPECT_EQ(progress.lines.load(), want.lines);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DistributionForms, ::testing::ValuesIn(kFormCases),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
 class Distribution : public TempFolder {};
 
 TEST_F(Distribution, NamesThePlacesOfTheMixedFile) {
