@@ -27,6 +27,7 @@
 #include "run/HandOverThread.h"
 #include "ui/ErrorBox.h"
 #include "ui/FileDialogCompletion.h"
+#include "ui/NumberFormatTexts.h"
 
 namespace tarvex::ui {
 
@@ -177,7 +178,8 @@ void scaleBars(const QList<QTreeWidgetItem*>& rows) {
 
 NumberDistributionDialog::NumberDistributionDialog(const QString& numbersPath,
                                                    std::shared_ptr<const SegmentAtlas> atlas, bool canSplit,
-                                                   QWidget* parent, const RunSplit& split)
+                                                   QWidget* parent, const RunSplit& split,
+                                                   const NumberForm& form)
     : QDialog(parent), path_(numbersPath), atlas_(std::move(atlas)), canSplit_(canSplit) {
   setObjectName(QStringLiteral("NumberDistributionDialog"));
   setWindowTitle(QStringLiteral("号码分布"));
@@ -187,7 +189,9 @@ NumberDistributionDialog::NumberDistributionDialog(const QString& numbersPath,
 
   fileLabel_ = new QLabel(this);
   fileLabel_->setObjectName(QStringLiteral("FileLabel"));
-  fileLabel_->setText(QStringLiteral("号码文件：") + QDir::toNativeSeparators(path_));
+  QString fileText = QStringLiteral("号码文件：") + QDir::toNativeSeparators(path_);
+  if (!form.plain()) fileText += QStringLiteral("\n号码格式：") + numberFormDescription(form);
+  fileLabel_->setText(fileText);
   fileLabel_->setWordWrap(true);
   fileLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -344,8 +348,9 @@ NumberDistributionDialog::NumberDistributionDialog(const QString& numbersPath,
 
   const std::string path = path_.toStdString();  // UTF-8, as the engine takes paths
   thread_ = std::make_unique<HandOverThread>(
-      [this, path, atlas = atlas_, split] {
-        counts_ = countDistribution(path, *atlas, CancelToken(stopRequested_), &progress_, split);
+      [this, path, atlas = atlas_, split, form] {
+        counts_ = countDistribution(path, *atlas, CancelToken(stopRequested_), &progress_, split,
+                                    FileEnv::standard(), form);
       },
       nullptr);
   connect(thread_.get(), &QThread::finished, this, &NumberDistributionDialog::countFinished);

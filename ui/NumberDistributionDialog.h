@@ -27,6 +27,7 @@
 
 #include "engine/atlas/SegmentAtlas.h"
 #include "engine/base/ReadProgress.h"
+#include "engine/filter/NumberForm.h"
 #include "engine/filter/OrderedRun.h"
 #include "engine/reports/NumberDistribution.h"
 #include "engine/split/SplitNames.h"
@@ -58,10 +59,12 @@ class NumberDistributionDialog : public QDialog {
     bool onlySegments = false;  // 只保存号码段表中的号码
   };
 
-  // Starts the count at once. `split` (threads, piece size, a hook at each
-  // piece) is where tests hold a count; the programs give none.
+  // Starts the count at once, of each line's number as `form` reads it
+  // (named below the file when it is not the plain form). `split` (threads,
+  // piece size, a hook at each piece) is where tests hold a count; the
+  // programs give none.
   NumberDistributionDialog(const QString& numbersPath, std::shared_ptr<const SegmentAtlas> atlas, bool canSplit,
-                           QWidget* parent = nullptr, const RunSplit& split = {});
+                           QWidget* parent = nullptr, const RunSplit& split = {}, const NumberForm& form = {});
   ~NumberDistributionDialog() override;
 
   bool counting() const { return thread_ != nullptr; }

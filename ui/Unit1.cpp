@@ -33,6 +33,9 @@
 #include "ui/FlatSkin.h"
 #include "ui/LocalPathDrop.h"
 #include "ui/NumberDistributionDialog.h"
+#include "ui/NumberFormatDialog.h"
+#include "ui/NumberFormatSettings.h"
+#include "ui/NumberFormatTexts.h"
 #include "ui/PlaceChooserDialog.h"
 #include "ui/ProgramIcon.h"
 #include "ui/SegmentDataStore.h"
@@ -175,7 +178,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   NumberDistributionAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
   NumberDistributionAction->setShortcutContext(Qt::WindowShortcut);
   addAction(NumberDistributionAction);
-  tarvex::ui::appendToContextMenu(Edit1, {NumberDistributionAction});
+  NumberFormatAction = new QAction(QStringLiteral("号码格式…"), this);
+  NumberFormatAction->setObjectName(QStringLiteral("NumberFormatAction"));
+  tarvex::ui::appendToContextMenu(Edit1, {NumberDistributionAction, NumberFormatAction});
+  numberForm_ = tarvex::ui::loadNumberForm();
+  showNumberForm();
 
   // The user's imported segment table, kept with the user's application
   // data, is read off this thread; until it is, the built-in data serves.
@@ -238,6 +245,8 @@ void TForm1::bindHandlers() {
           [this] { handle([this] { PlaceChooserClick(); }); }, Qt::QueuedConnection);
   connect(NumberDistributionAction, &QAction::triggered, this,
           [this] { handle([this] { NumberDistributionClick(); }); }, Qt::QueuedConnection);
+  connect(NumberFormatAction, &QAction::triggered, this, [this] { handle([this] { NumberFormatClick(); }); },
+          Qt::QueuedConnection);
 }
 
 void TForm1::bindController() {
@@ -312,7 +321,9 @@ void TForm1::SpeedButton1Click() {
   sources.segmentPath = enginePath(Edit2->text());
   // The loads run off the window's thread, so that it keeps painting; the
   // controller reports their end.
-  if (controller_->start(std::move(sources), enginePath(chosen))) {
+  const QString adviceKey = Edit1->text() + QLatin1Char('\n') + tarvex::ui::numberFormDescription(numberForm_);
+  if (controller_->start(std::move(sources), enginePath(chosen), numberForm_)) {
+    runAdviceKey_ = adviceKey;
     SpeedButton1->setEnabled(false);
     // A load that lasts beyond a tick shows how far it has read.
     LoadTimer->start();
@@ -418,6 +429,31 @@ void TForm1::runFinished(std::int32_t kept) {
   Timer1->stop();
   ProgressBar1->setValue(0);
   StatusBar1->setPanelText(5, QString::number(kept));
+  if (kept == 0) adviseNumberForm();
+}
+
+void TForm1::adviseNumberForm() {
+  const std::optional<tarvex::NumberForm>& hint = controller_->formHint();
+  if (!hint || advised_.contains(runAdviceKey_)) return;
+  advised_.insert(runAdviceKey_);
+  QMessageBox box(QMessageBox::Information, QString::fromLatin1(tarvex::ui::kApplicationTitle),
+                  tarvex::ui::numberFormHintText(*hint), QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("NumberFormHintBox"));
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  box.exec();
+}
+
+void TForm1::showNumberForm() {
+  const QString description = tarvex::ui::numberFormDescription(numberForm_);
+  Edit1->setToolTip(description.isEmpty() ? QString() : QStringLiteral("号码格式：") + description);
+}
+
+void TForm1::NumberFormatClick() {
+  tarvex::ui::NumberFormatDialog dialog(numberForm_, Edit1->text(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  numberForm_ = dialog.form();
+  tarvex::ui::saveNumberForm(numberForm_);
+  showNumberForm();
 }
 
 void TForm1::runFailed(const std::exception_ptr& error) {
@@ -456,7 +492,7 @@ void TForm1::NumberDistributionClick() {
     return;
   }
   tarvex::ui::NumberDistributionDialog dialog(Edit1->text(), segmentData_->atlas(), !controller_->busy(), this,
-                                              DistributionSplit);
+                                              DistributionSplit, numberForm_);
   if (dialog.exec() != QDialog::Accepted || !dialog.splitChoice()) return;
   if (controller_->busy()) return;  // a run began meanwhile
   const tarvex::ui::NumberDistributionDialog::SplitChoice& choice = *dialog.splitChoice();
@@ -466,6 +502,7 @@ void TForm1::NumberDistributionClick() {
   request.fields = choice.fields;
   request.atlas = segmentData_->atlas();
   request.onlySegments = choice.onlySegments;
+  request.form = numberForm_;  // the form the dialog counted with
   if (choice.onlySegments) {
     // The segments a start would run with: the segment file and the editor.
     request.segmentPath = enginePath(Edit2->text());

@@ -18,9 +18,11 @@
 #include <utility>
 
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 
 #include "engine/atlas/SegmentAtlas.h"
+#include "engine/filter/NumberForm.h"
 #include "engine/filter/OrderedRun.h"
 #include "engine/split/SplitRun.h"
 #include "ui/ErrorBox.h"
@@ -79,12 +81,21 @@ class TForm1 : public QMainWindow {
   // "号码分布…": in the numbers path field's context menu and on Ctrl+D
   // anywhere in the window; its handler is NumberDistributionClick.
   QAction* NumberDistributionAction = nullptr;
+  // "号码格式…": in the numbers path field's context menu, beside 号码分布…;
+  // its handler is NumberFormatClick.
+  QAction* NumberFormatAction = nullptr;
   // How the distribution dialog's count is cut (OrderedRun.h): where tests
   // hold a count; the program leaves it as it is.
   tarvex::RunSplit DistributionSplit;
 
   void FormCreate();
   void FormDestroy();
+
+  // How the runs, the distribution's count and the split read each line's
+  // number (NumberForm.h): kept in the user's settings
+  // (NumberFormatSettings.h), read when the window is made, and named in
+  // Edit1's tooltip while it is not the plain form.
+  const tarvex::NumberForm& numberForm() const { return numberForm_; }
 
   // The run control behind the window: null only between FormDestroy and
   // the end of the window. Tests read the lists and the run state there.
@@ -127,6 +138,9 @@ class TForm1 : public QMainWindow {
   // 停止 stopping it); its end is told with the files and numbers written,
   // offering to open the folder.
   void NumberDistributionClick();
+  // How each line's number is read (NumberFormatDialog.h), for the file
+  // named in Edit1; what it accepts is kept for the next start too.
+  void NumberFormatClick();
 
   // Run control, forwarded to the controller: the start sequence up to the
   // save dialog, the stop command (also bound to SpeedButton6), the
@@ -157,6 +171,11 @@ class TForm1 : public QMainWindow {
   void splitFinished(const tarvex::SplitTotals& totals);
   // Timer1's tick during a split: the bar by the bytes read of the file.
   void showSplitProgress();
+  // Edit1's tooltip for the number form in use.
+  void showNumberForm();
+  // After a run that kept nothing: the controller's advice of another
+  // number form (RunController::formHint), once per numbers file and form.
+  void adviseNumberForm();
 
   Ui::TForm1 form_;
   std::unique_ptr<tarvex::RunController> controller_;
@@ -188,4 +207,9 @@ class TForm1 : public QMainWindow {
   std::shared_ptr<const tarvex::SegmentAtlas> lastPlaceAtlas_;
   // The folder of the split in progress (or the last one), as chosen.
   QString splitFolder_;
+  tarvex::NumberForm numberForm_;
+  // The numbers path and form of the run in progress (or the last one);
+  // those that were advised another form already.
+  QString runAdviceKey_;
+  QSet<QString> advised_;
 };

@@ -113,8 +113,8 @@ class NumberDistributionWindowTest : public QObject, private WindowFixture {
     QTest::newRow("keyboard") << true;
   }
 
-  // Qt's own actions of a line edit stay as they are; ours comes after a
-  // separator and opens the dialog.
+  // Qt's own actions of a line edit stay as they are; ours come after a
+  // separator, and 号码分布… opens the dialog.
   void contextMenu() {
     QFETCH(bool, byKeyboard);
     QStringList standard;
@@ -146,7 +146,7 @@ class NumberDistributionWindowTest : public QObject, private WindowFixture {
     QTRY_VERIFY(opened);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     QCOMPARE(driver.leftOpen, QStringList());
-    QCOMPARE(shown, standard + QStringList({"-", "NumberDistributionAction 号码分布…"}));
+    QCOMPARE(shown, standard + QStringList({"-", "NumberDistributionAction 号码分布…", "NumberFormatAction 号码格式…"}));
   }
 
   void emptyFieldIsToldInstead() {
