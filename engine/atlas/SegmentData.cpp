@@ -23,7 +23,7 @@ SegmentDataError::SegmentDataError(std::string path, std::int64_t line, std::str
       reasonEnglish_(std::move(reasonEnglish)) {}
 
 std::string SegmentDataError::chineseText() const {
-  return "号段数据 " + path_ + (line_ > 0 ? " 第 " + std::to_string(line_) + " 行" : std::string()) + "：" +
+  return "归属地数据 " + path_ + (line_ > 0 ? " 第 " + std::to_string(line_) + " 行" : std::string()) + "：" +
          reasonChinese_;
 }
 

@@ -45,7 +45,7 @@ class SegmentDataError : public std::runtime_error {
 
   const std::string& path() const { return path_; }
   std::int64_t line() const { return line_; }
-  // 号段数据 x.csv 第 12 行：号段“13800”不是 7 位手机号段
+  // 归属地数据 x.csv 第 12 行：号段“13800”不是 7 位手机号段
   std::string chineseText() const;
   // segment data x.csv line 12: "13800" is not a 7-digit mobile segment
   // (also what()).

@@ -181,7 +181,7 @@ TEST_P(SegmentTableRefused, NamesTheFileTheLineAndTheReason) {
     EXPECT_EQ(e.line(), row.line);
     const std::string at = row.line > 0 ? " 第 " + std::to_string(row.line) + " 行" : "";
     const std::string atEnglish = row.line > 0 ? " line " + std::to_string(row.line) : "";
-    EXPECT_EQ(e.chineseText(), "号段数据 x.csv" + at + "：" + row.chinese);
+    EXPECT_EQ(e.chineseText(), "归属地数据 x.csv" + at + "：" + row.chinese);
     EXPECT_EQ(e.englishText(), "segment data x.csv" + atEnglish + ": " + row.english);
     EXPECT_EQ(std::string(e.what()), e.englishText());
   }
