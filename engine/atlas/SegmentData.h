@@ -77,8 +77,8 @@ SegmentAtlas withSegmentTables(const SegmentAtlas& base, const std::vector<std::
 // carrier, ascending, an unknown field empty, each line ending CR LF.
 std::string segmentDataCsv(const SegmentAtlas& atlas);
 
-// Writes segmentDataCsv() to `path` as every output is saved (ListFile.h:
-// whole or not at all).
+// Writes segmentDataCsv() to `path` as a report is saved (ListFile.h:
+// whole or not at all; without the byte-order mark into a pipe or a device).
 void exportSegmentData(const SegmentAtlas& atlas, const std::string& path, FileEnv& env = FileEnv::standard());
 
 }  // namespace tarvex
