@@ -162,8 +162,10 @@ PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, SegmentDataStor
   else small.setPointSizeF(small.pointSizeF() * 0.9);
   dataLabel_->setFont(small);
   dataLabel_->setForegroundRole(QPalette::PlaceholderText);
-  // A long file name wraps rather than widening the dialog.
+  // A long file name wraps rather than widening the dialog; the built-in
+  // data's name, the one most users see, keeps the width it asks for.
   dataLabel_->setWordWrap(true);
+  dataLabel_->setMinimumWidth(dataLabel_->sizeHint().width());
   import_ = new QPushButton(QStringLiteral("导入归属地数据…"), this);
   import_->setObjectName(QStringLiteral("ImportButton"));
   export_ = new QPushButton(QStringLiteral("导出归属地数据…"), this);
