@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto lines = static_cast<std::int64_t>(std::count(bytes.begin(), bytes.end(), '\n') +
                                                  std::count(bytes.begin(), bytes.end(), '\r'));
     FUZZ_CHECK(e.line() >= 0 && e.line() <= lines + 1);
-    FUZZ_CHECK(e.chineseText().rfind("号段数据 f.csv", 0) == 0);
+    FUZZ_CHECK(e.chineseText().rfind("归属地数据 f.csv", 0) == 0);
     return 0;
   }
   const auto cities = static_cast<std::int32_t>(atlas.cities().size() + table.patch.cities.size());

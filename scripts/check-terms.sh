@@ -25,7 +25,7 @@ rules=$(cat <<'RULES'
 排除不在|排除号码	剔除
 分类保存|按.分开保存	分拣（分别保存）
 \p{Han}\.\.\.|\p{Han}…(?![…”"）)])	“……” in running text; “…” only ends a menu item or button
-\p{Han}[,;:?!]\p{Han}	Chinese punctuation between Chinese words（，；：？！）	号段,省份,城市,运营商|:Keywords\[
+\p{Han}[,;:?!]\p{Han}	Chinese punctuation between Chinese words（，；：？！）	号段,省份,城市,运营商|:Keywords\[|"王,五"|姓名,手机,城市
 [。！？”]\.(?!\w)|\p{Han}\.(?=\p{Han})	no ASCII full stop after Chinese text
 \p{Han}\(\p{Han}|\p{Han}\)\p{Han}	full-width brackets（）in Chinese text
 “\s|\s”	no space inside “”

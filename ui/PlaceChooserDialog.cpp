@@ -162,11 +162,13 @@ PlaceChooserDialog::PlaceChooserDialog(const AtlasChoice& start, SegmentDataStor
   else small.setPointSizeF(small.pointSizeF() * 0.9);
   dataLabel_->setFont(small);
   dataLabel_->setForegroundRole(QPalette::PlaceholderText);
-  // A long file name wraps rather than widening the dialog.
+  // A long file name wraps rather than widening the dialog; the built-in
+  // data's name, the one most users see, keeps the width it asks for.
   dataLabel_->setWordWrap(true);
-  import_ = new QPushButton(QStringLiteral("导入号段数据…"), this);
+  dataLabel_->setMinimumWidth(dataLabel_->sizeHint().width());
+  import_ = new QPushButton(QStringLiteral("导入归属地数据…"), this);
   import_->setObjectName(QStringLiteral("ImportButton"));
-  export_ = new QPushButton(QStringLiteral("导出号段数据…"), this);
+  export_ = new QPushButton(QStringLiteral("导出归属地数据…"), this);
   export_->setObjectName(QStringLiteral("ExportButton"));
   restore_ = new QPushButton(QStringLiteral("恢复内置数据"), this);
   restore_->setObjectName(QStringLiteral("RestoreButton"));
@@ -309,9 +311,9 @@ class BusyCursor {
 void PlaceChooserDialog::importTable() {
   if (data_.busy()) return;
   if (importDialog_ == nullptr) {
-    importDialog_ = makeFileDialog(this, "ImportDialog", QStringLiteral("导入号段数据"), QFileDialog::AcceptOpen);
+    importDialog_ = makeFileDialog(this, "ImportDialog", QStringLiteral("导入归属地数据"), QFileDialog::AcceptOpen);
     importDialog_->setFileMode(QFileDialog::ExistingFile);
-    importDialog_->setNameFilters({QStringLiteral("号段数据 (*.csv *.txt)"), QStringLiteral("所有文件 (*)")});
+    importDialog_->setNameFilters({QStringLiteral("归属地数据 (*.csv *.txt)"), QStringLiteral("所有文件 (*)")});
   }
   const QString path = askFile(importDialog_);
   if (path.isEmpty()) return;
@@ -329,11 +331,11 @@ void PlaceChooserDialog::importTable() {
 void PlaceChooserDialog::exportData() {
   if (data_.busy()) return;
   if (exportDialog_ == nullptr) {
-    exportDialog_ = makeFileDialog(this, "ExportDialog", QStringLiteral("导出号段数据"), QFileDialog::AcceptSave);
+    exportDialog_ = makeFileDialog(this, "ExportDialog", QStringLiteral("导出归属地数据"), QFileDialog::AcceptSave);
     exportDialog_->setFileMode(QFileDialog::AnyFile);
     exportDialog_->setNameFilter(QStringLiteral("CSV 文件 (*.csv)"));
     exportDialog_->setDefaultSuffix(QStringLiteral("csv"));
-    exportDialog_->selectFile(QStringLiteral("号段数据.csv"));
+    exportDialog_->selectFile(QStringLiteral("归属地数据.csv"));
   }
   const QString path = askFile(exportDialog_);
   if (path.isEmpty()) return;

@@ -11,8 +11,8 @@
 // Within each province the cities are listed by their count for the ticked
 // carriers, largest first. Space ticks only an entry the tree shows.
 // Everything it shows comes from the segment data in use (the store's
-// atlas), named below the counts; 导入号段数据… reads a user's own table
-// into it, 导出号段数据… writes it out as CSV, 恢复内置数据 (enabled while a
+// atlas), named below the counts; 导入归属地数据… reads a user's own table
+// into it, 导出归属地数据… writes it out as CSV, 恢复内置数据 (enabled while a
 // copy of a table is kept, also one that no longer reads) goes back to the
 // built-in data. When the data in use
 // changes, the tree is made anew from it, keeping what was ticked (places

@@ -47,7 +47,7 @@ SegmentDataStore::SegmentDataStore(QString folder, QObject* parent)
 SegmentDataStore::~SegmentDataStore() = default;
 
 QString SegmentDataStore::label() const {
-  return QStringLiteral("号码归属地数据：") + QString::fromStdString(atlas_->labelChinese());
+  return QStringLiteral("归属地数据：") + QString::fromStdString(atlas_->labelChinese());
 }
 
 bool SegmentDataStore::loadKept(Done done) {

@@ -50,8 +50,8 @@ class SegmentDataStore : public QObject {
 
   const QString& folder() const { return folder_; }
   std::shared_ptr<const SegmentAtlas> atlas() const { return atlas_; }
-  // What the data in use is: "号码归属地数据：libphonenumber 8.12.57（含更正）",
-  // or with the imported table in front, "号码归属地数据：x.csv（12 个号段）与
+  // What the data in use is: "归属地数据：libphonenumber 8.12.57（含更正）",
+  // or with the imported table in front, "归属地数据：x.csv（12 个号段）与
   // libphonenumber 8.12.57（含更正）".
   QString label() const;
   // True while an imported table is in use.

@@ -23,7 +23,7 @@ SegmentDataError::SegmentDataError(std::string path, std::int64_t line, std::str
       reasonEnglish_(std::move(reasonEnglish)) {}
 
 std::string SegmentDataError::chineseText() const {
-  return "号段数据 " + path_ + (line_ > 0 ? " 第 " + std::to_string(line_) + " 行" : std::string()) + "：" +
+  return "归属地数据 " + path_ + (line_ > 0 ? " 第 " + std::to_string(line_) + " 行" : std::string()) + "：" +
          reasonChinese_;
 }
 
@@ -301,8 +301,10 @@ std::string segmentDataCsv(const SegmentAtlas& atlas) {
 }
 
 void exportSegmentData(const SegmentAtlas& atlas, const std::string& path, FileEnv& env) {
+  // A report like the place counts: the mark for a file people open, none
+  // for a pipe such as standard output, which programs read.
   const std::string csv = segmentDataCsv(atlas);
-  writeWholeFile(path, csv.data(), csv.size(), env);
+  writeReportFile(path, std::string_view(csv).substr(kUtf8Mark.size()), env);
 }
 
 }  // namespace tarvex

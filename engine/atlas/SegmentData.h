@@ -45,7 +45,7 @@ class SegmentDataError : public std::runtime_error {
 
   const std::string& path() const { return path_; }
   std::int64_t line() const { return line_; }
-  // 号段数据 x.csv 第 12 行：号段“13800”不是 7 位手机号段
+  // 归属地数据 x.csv 第 12 行：号段“13800”不是 7 位手机号段
   std::string chineseText() const;
   // segment data x.csv line 12: "13800" is not a 7-digit mobile segment
   // (also what()).
@@ -77,8 +77,8 @@ SegmentAtlas withSegmentTables(const SegmentAtlas& base, const std::vector<std::
 // carrier, ascending, an unknown field empty, each line ending CR LF.
 std::string segmentDataCsv(const SegmentAtlas& atlas);
 
-// Writes segmentDataCsv() to `path` as every output is saved (ListFile.h:
-// whole or not at all).
+// Writes segmentDataCsv() to `path` as a report is saved (ListFile.h:
+// whole or not at all; without the byte-order mark into a pipe or a device).
 void exportSegmentData(const SegmentAtlas& atlas, const std::string& path, FileEnv& env = FileEnv::standard());
 
 }  // namespace tarvex

@@ -317,14 +317,14 @@ INSTANTIATE_TEST_SUITE_P(
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--atlas", "@atlas.csv", "--segment", "1381500",
                 "--export-atlas", "@export.csv"},
                1, "",
-               "tarvex-cli: 号段数据 @atlas.csv 第 3 行：号段“13800”不是 7 位手机号段 / segment data @atlas.csv line 3: "
+               "tarvex-cli: 归属地数据 @atlas.csv 第 3 行：号段“13800”不是 7 位手机号段 / segment data @atlas.csv line 3: "
                "\"13800\" is not a 7-digit mobile segment\n",
                {{"out.txt", "earlier\r\n"}, {"export.csv", std::nullopt}}},
         CliRow{"AtlasUnknownProvince",
                {{"atlas.csv", "1381500,浙江,杭州,联通\r\n\r\n1381400,火星,南京,移动\r\n"}},
                {"--list-places", "--atlas", "@atlas.csv"},
                1, "",
-               "tarvex-cli: 号段数据 @atlas.csv 第 3 行：未知的省份“火星” / segment data @atlas.csv line 3: unknown "
+               "tarvex-cli: 归属地数据 @atlas.csv 第 3 行：未知的省份“火星” / segment data @atlas.csv line 3: unknown "
                "province \"火星\"\n",
                {}},
         CliRow{"MissingAtlas",

@@ -4,8 +4,15 @@
 // atlas writes them, the refusals with their lines; and the atlas written
 // out as CSV, read back to the same data.
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -181,7 +188,7 @@ TEST_P(SegmentTableRefused, NamesTheFileTheLineAndTheReason) {
     EXPECT_EQ(e.line(), row.line);
     const std::string at = row.line > 0 ? " 第 " + std::to_string(row.line) + " 行" : "";
     const std::string atEnglish = row.line > 0 ? " line " + std::to_string(row.line) : "";
-    EXPECT_EQ(e.chineseText(), "号段数据 x.csv" + at + "：" + row.chinese);
+    EXPECT_EQ(e.chineseText(), "归属地数据 x.csv" + at + "：" + row.chinese);
     EXPECT_EQ(e.englishText(), "segment data x.csv" + atEnglish + ": " + row.english);
     EXPECT_EQ(std::string(e.what()), e.englishText());
   }
@@ -358,6 +365,33 @@ TEST_F(SegmentDataSave, WholeOrNotAtAll) {
   EXPECT_EQ(readFile(path("data.csv")), segmentDataCsv(builtIn()));
   EXPECT_THROW(exportSegmentData(builtIn(), path("no-folder/data.csv")), EngineError);
 }
+
+#ifndef _WIN32
+// Into a pipe (`--export-atlas /dev/stdout | ...`) the rows come without the
+// byte-order mark a spreadsheet needs: a program reads them.
+TEST_F(SegmentDataSave, NoMarkIntoAPipe) {
+  const std::string fifo = path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] {
+    const int in = ::open(fifo.c_str(), O_RDONLY);
+    if (in < 0) return;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    ::close(in);
+  });
+  try {
+    exportSegmentData(builtIn(), fifo);
+  } catch (...) {
+    // Lets the reader's open return before the failure is reported.
+    ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    reader.join();
+    throw;
+  }
+  reader.join();
+  EXPECT_EQ("\xEF\xBB\xBF" + got, segmentDataCsv(builtIn()));
+}
+#endif
 
 }  // namespace
 }  // namespace tarvex::test

@@ -616,8 +616,8 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     QTest::newRow("replace") << "ReplaceButton" << "替换编辑框内容";
     QTest::newRow("add") << "AddButton" << "添加到编辑框";
     QTest::newRow("cancel") << "CancelButton" << "取消";
-    QTest::newRow("import") << "ImportButton" << "导入号段数据";
-    QTest::newRow("export") << "ExportButton" << "导出号段数据";
+    QTest::newRow("import") << "ImportButton" << "导入归属地数据";
+    QTest::newRow("export") << "ExportButton" << "导出归属地数据";
     QTest::newRow("restore") << "RestoreButton" << "恢复内置数据";
   }
 
@@ -636,7 +636,7 @@ class PlaceChooserTest : public QObject, private WindowFixture {
     show(AtlasChoice{});
     QCOMPARE(dialog->windowTitle(), QStringLiteral("按归属地选择号码段"));
     QCOMPARE(label("DataLabel")->text(),
-             QStringLiteral("号码归属地数据：libphonenumber %1（含更正）")
+             QStringLiteral("归属地数据：libphonenumber %1（含更正）")
                  .arg(QString::fromUtf8(tarvex::SegmentAtlas::dataVersion().data(),
                                         static_cast<qsizetype>(tarvex::SegmentAtlas::dataVersion().size()))));
     QVERIFY(label("DataLabel")->text().contains(QStringLiteral("libphonenumber")));

@@ -1,9 +1,9 @@
-// The user's own segment data in the place dialog: 导入号段数据… reads a
+// The user's own segment data in the place dialog: 导入归属地数据… reads a
 // table (UTF-8 or GB18030) into the data in use, keeps its copy with the
 // user's application data (inside the test's own folders) and names it
 // below the counts; a refused table changes nothing and says which line is
 // wrong; 恢复内置数据 goes back; the copy is used again after a restart;
-// 导出号段数据… writes the data in use; the window fills the editor from it.
+// 导出归属地数据… writes the data in use; the window fills the editor from it.
 
 #include <memory>
 
@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -37,11 +38,11 @@ const QByteArray kGb18030Table = QByteArrayLiteral(
 const QStringList kPark = {kCountry, QStringLiteral("江苏省"), QStringLiteral("苏州工业园区")};
 
 QString builtInLabel() {
-  return QStringLiteral("号码归属地数据：") + QString::fromStdString(tarvex::SegmentAtlas::builtInLabelChinese());
+  return QStringLiteral("归属地数据：") + QString::fromStdString(tarvex::SegmentAtlas::builtInLabelChinese());
 }
 
 QString importedLabel(const QString& file, int segments) {
-  return QStringLiteral("号码归属地数据：%1（%2 个号段）与 ").arg(file).arg(segments) +
+  return QStringLiteral("归属地数据：%1（%2 个号段）与 ").arg(file).arg(segments) +
          QString::fromStdString(tarvex::SegmentAtlas::builtInLabelChinese());
 }
 
@@ -131,7 +132,7 @@ class SegmentDataDialogTest : public QObject, private WindowFixture {
     const auto atlasBefore = dialog->atlas();
 
     QVERIFY(importFile("bad.csv", "1381500,江苏,南京,移动\r\n1381501,火星,南京,移动\r\n"));
-    QCOMPARE(errors->texts, QStringList{QStringLiteral("号段数据 %1 第 2 行：未知的省份“火星”。")
+    QCOMPARE(errors->texts, QStringList{QStringLiteral("归属地数据 %1 第 2 行：未知的省份“火星”。")
                                             .arg(QDir::toNativeSeparators(path("bad.csv")))});
     QCOMPARE(errors->causes, QStringList{QString()});
     QCOMPARE(label()->text(), before);
@@ -190,7 +191,7 @@ class SegmentDataDialogTest : public QObject, private WindowFixture {
     openWindow();
     QTRY_VERIFY(!form->segmentData().busy());
     const QStringList said = early.texts + errors->texts;
-    QCOMPARE(said, QStringList{QStringLiteral("号段数据 %1 第 1 行：号段“13800”不是 7 位手机号段。")
+    QCOMPARE(said, QStringList{QStringLiteral("归属地数据 %1 第 1 行：号段“13800”不是 7 位手机号段。")
                                    .arg(QDir::toNativeSeparators(broken.fileName()))});
     QCOMPARE(form->segmentData().label(), builtInLabel());
     // Restoring the built-in data removes the copy, so the next start is quiet.
@@ -222,6 +223,47 @@ class SegmentDataDialogTest : public QObject, private WindowFixture {
     const std::string csv = tarvex::segmentDataCsv(*dialog->atlas());
     QVERIFY(written.readAll() == QByteArray::fromStdString(csv));
     QVERIFY(csv.find("\r\n1381500,江苏省,苏州工业园区,中国移动\r\n") != std::string::npos);
+  }
+
+  void fileDialogsNameTheData_data() {
+    QTest::addColumn<QByteArray>("object");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("filters");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("import") << QByteArray("ImportButton") << "导入归属地数据"
+                            << QStringList{QStringLiteral("归属地数据 (*.csv *.txt)"), QStringLiteral("所有文件 (*)")}
+                            << "";
+    QTest::newRow("export") << QByteArray("ExportButton") << "导出归属地数据" << QStringList{QStringLiteral("CSV 文件 (*.csv)")}
+                            << "归属地数据.csv";
+  }
+
+  // The file dialogs call the table what the buttons do; cancelling them
+  // changes nothing.
+  void fileDialogsNameTheData() {
+    QFETCH(QByteArray, object);
+    QFETCH(QString, title);
+    QFETCH(QStringList, filters);
+    QFETCH(QString, proposed);
+    show();
+    QString seenTitle;
+    QStringList seenFilters;
+    QString seenName;
+    DialogDriver driver;
+    driver.whenShown([] { return QApplication::activeModalWidget(); },
+                     [&](QWidget* w) {
+                       auto* files = qobject_cast<QFileDialog*>(w);
+                       seenTitle = files->windowTitle();
+                       seenFilters = files->nameFilters();
+                       seenName = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+                       answerFileDialog(files, QString(), true);
+                     });
+    button(object.constData())->click();
+    QCOMPARE(driver.leftOpen, QStringList());
+    QCOMPARE(seenTitle, title);
+    QCOMPARE(seenFilters, filters);
+    QCOMPARE(seenName, proposed);
+    QCOMPARE(errors->texts, QStringList());
+    QCOMPARE(label()->text(), builtInLabel());
   }
 
   void exportRefused() {
