@@ -404,6 +404,21 @@ INSTANTIATE_TEST_SUITE_P(
                2, "", "tarvex-cli: 不认识的选项或多余的参数：--segmnet 1 / The following arguments were not expected: 1 "
                "--segmnet" + kUsageHint,
                {{"out.txt", std::nullopt}}},
+        // CLI11's own refusals, in Chinese first as well.
+        CliRow{"ExtraArgument",
+               {{"numbers.txt", kNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--segment", "1", "extra"},
+               2, "",
+               "tarvex-cli: 不认识的选项或多余的参数：extra / The following argument was not expected: extra" +
+                   kUsageHint,
+               {{"out.txt", std::nullopt}}},
+        CliRow{"OptionGivenTwice",
+               {{"numbers.txt", kNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--output", "@other.txt", "--segment", "1"},
+               2, "",
+               "tarvex-cli: 选项后缺少值，或只能给一次的选项给了多次 / --output: At Most 1 required but received 2" +
+                   kUsageHint,
+               {{"out.txt", std::nullopt}, {"other.txt", std::nullopt}}},
         CliRow{"OptionWithoutItsValue",
                {{"numbers.txt", kNumbers}},
                {"--numbers", "@numbers.txt", "--segment", "1", "--output"},
