@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <future>
-#include <new>
 #include <optional>
 #include <stdexcept>
 
+#include "cli/ErrorLine.h"
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/PlaceChoice.h"
@@ -37,6 +37,9 @@ using namespace std::chrono_literals;
 constexpr auto kProgressEvery = 250ms;
 
 void sayError(const std::string& text) { console::write(stderr, "tarvex-cli: " + text + "\n"); }
+
+// The line after a usage mistake.
+constexpr const char* kHelpHint = "运行 tarvex-cli --help 查看用法。 / Try 'tarvex-cli --help'.";
 
 // The segment data this program uses, chosen once before anything is
 // written: the built-in atlas, or a copy of it with each --atlas applied in
@@ -69,11 +72,11 @@ int filter(const Options& o, const std::optional<AtlasChoice>& chosen, const Seg
   // The numbers are read as they are filtered, never held whole, so a file
   // of any size runs in the same small memory.
   NumbersStream numbers;
-  progress.status("opening " + o.numbersPath);
+  progress.status("正在打开 " + o.numbersPath + " / opening " + o.numbersPath);
   numbers.open(o.numbersPath, LineList::kMaxLines, cancel);
   SegmentSet segments(TextOrder::userDefault());
   if (o.hasSegmentFile) {
-    progress.status("loading " + o.segmentFilePath);
+    progress.status("正在读取 " + o.segmentFilePath + " / loading " + o.segmentFilePath);
     segments.load(o.segmentFilePath, LineList::kMaxLines, cancel);
   }
   std::vector<std::string> lines;
@@ -131,7 +134,8 @@ int filter(const Options& o, const std::optional<AtlasChoice>& chosen, const Seg
   } catch (const EngineError& e) {
     progress.finish(bytesRead.load(), processed.load());
     if (e.kind() == EngineError::Kind::Cancelled && Interrupt::quitRequested()) {
-      sayError("interrupted twice; the split is undone, the folder is as it was");
+      sayError("再次按下 Ctrl+C：已撤销本次分拣，文件夹保持原样。 / interrupted twice; the split is undone, the folder is "
+               "as it was");
       return kInterruptedStatus;
     }
     throw;
@@ -149,14 +153,17 @@ int filter(const Options& o, const std::optional<AtlasChoice>& chosen, const Seg
   numbers.close();
   // A second Ctrl+C once the files are in place: nothing more is written.
   if (Interrupt::quitRequested()) {
-    sayError("interrupted twice after the split was saved; no counts written");
+    sayError("分拣已保存后再次按下 Ctrl+C：没有写统计文件。 / interrupted twice after the split was saved; no counts "
+             "written");
     return kInterruptedStatus;
   }
   if (o.hasCountsFile || o.hasPlaceCountsFile) counts.save();
 
   if (interrupted) {
-    sayError("interrupted after " + std::to_string(totals.lines) + " numbers; the " +
-             std::to_string(totals.kept) + " kept so far are saved");
+    const std::string examined = std::to_string(totals.lines);
+    const std::string kept = std::to_string(totals.kept);
+    sayError("已中断：检查了 " + examined + " 个号码，其中保留的 " + kept + " 个已保存。 / interrupted after " + examined +
+             " numbers; the " + kept + " kept so far are saved");
     return kInterruptedStatus;
   }
   const std::string filesWritten = o.hasSplit ? " files=" + std::to_string(totals.files) : "";
@@ -210,7 +217,8 @@ int act(ParsedCommandLine::Outcome outcome, const Options& o) {
     exportSegmentData(data.atlas(), o.exportAtlasPath);
     if (outcome == ParsedCommandLine::Outcome::ExportAtlas) return 0;
     if (Interrupt::requested()) {
-      sayError("interrupted after the segment data was written to " + o.exportAtlasPath + "; no run");
+      sayError("已中断：归属地数据已写入 " + o.exportAtlasPath + "，没有开始筛选。 / interrupted after the segment data "
+               "was written to " + o.exportAtlasPath + "; no run");
       return kInterruptedStatus;
     }
   }
@@ -239,7 +247,7 @@ int runCommandLine(const std::vector<std::string>& args) {
       console::write(stdout, versionText());
       return 0;
     case ParsedCommandLine::Outcome::UsageMistake:
-      console::write(stderr, "tarvex-cli: " + parsed.mistake + "\nTry 'tarvex-cli --help'.\n");
+      console::write(stderr, "tarvex-cli: " + parsed.mistake + "\n" + kHelpHint + "\n");
       return 2;
     case ParsedCommandLine::Outcome::ListPlaces:
     case ParsedCommandLine::Outcome::ExportAtlas:
@@ -248,20 +256,17 @@ int runCommandLine(const std::vector<std::string>& args) {
   }
   try {
     return act(parsed.outcome, parsed.options);
-  } catch (const SegmentDataError& e) {
-    sayError(e.chineseText() + " / " + e.englishText());
   } catch (const EngineError& e) {
     if (e.kind() == EngineError::Kind::Cancelled) {
-      sayError(parsed.options.hasExportAtlasFile ? "interrupted while loading; nothing written but the segment data"
-                                                 : "interrupted while loading; nothing written");
+      sayError(parsed.options.hasExportAtlasFile
+                   ? "读取时中断：除归属地数据外没有写任何文件。 / interrupted while loading; nothing written but the "
+                     "segment data"
+                   : "读取时中断：没有写任何文件。 / interrupted while loading; nothing written");
       return kInterruptedStatus;
     }
-    const std::string cause = e.causeText();
-    sayError(cause.empty() ? e.what() : std::string(e.what()) + ": " + cause);
-  } catch (const std::bad_alloc&) {
-    sayError(EngineError::outOfMemory().what());
+    sayError(errorLine(e));
   } catch (const std::exception& e) {
-    sayError(e.what());
+    sayError(errorLine(e));
   }
   return 1;
 }

@@ -20,37 +20,38 @@ std::string helpText() {
          "  tarvex-cli --export-atlas FILE [--atlas FILE]...\n"
          "  tarvex-cli --help | --version\n"
          "\n"
-         "按号段筛选号码：把每个号码截到第一个号段（按顺序）的长度，在号段表中的就保留，\n"
-         "按原顺序写入输出文件。\n"
-         "Keeps the numbers whose first digits, as many as the first segment in order has,\n"
-         "are in the segment list, and writes them to the output file in their input order.\n"
+         "按号码段筛选号码：取号码前 N 位（N＝排序后第一个号码段的位数），在号码段列表中的\n"
+         "就保留，按原顺序写入输出文件。\n"
+         "Keeps the numbers whose first digits, as many as the first segment in sorted\n"
+         "order has, are in the segment list, and writes them to the output file in their\n"
+         "input order.\n"
          "\n"
          "  --numbers FILE    号码文件，每行一个号码（必须存在）\n"
          "                    the numbers file, one number per line (must exist)\n"
          "  --output FILE     输出文件；新文件完整写好后才替换旧文件（带 --split-by 时是文件夹）\n"
          "                    the output file; replaced only once the new one is whole\n"
          "                    (a folder with --split-by)\n"
-         "  --segments FILE   号段文件，每行一个号段\n"
+         "  --segments FILE   号码段文件，每行一个号码段\n"
          "                    the segment file, one segment per line\n"
-         "  --segment TEXT    再加一个号段，原样使用（不去空格），可重复\n"
+         "  --segment TEXT    再加一个号码段，原样使用（不去空格），可重复\n"
          "                    one more segment, taken as given (not trimmed); repeatable\n"
-         "  --place NAME      加入该地区（省或市）的号段，可重复\n"
+         "  --place NAME      加入该地区（省或市）的号码段，可重复\n"
          "                    adds the segments of a place (a province or a city);\n"
          "                    repeatable\n"
-         "  --carrier NAME    加入该运营商的号段：移动、联通、电信、广电，\n"
+         "  --carrier NAME    加入该运营商的号码段：移动、联通、电信、广电，\n"
          "                    或全称中国移动、中国联通、中国电信、中国广电；可重复\n"
          "                    adds the segments of a carrier: 移动, 联通, 电信, 广电,\n"
          "                    or the full names 中国移动, ...; repeatable\n"
-         "  --exclude         改为保留不在号段表中的号码\n"
+         "  --exclude         改为剔除号码段列表中的号码，保留其余号码\n"
          "                    keeps the numbers that are not in the segment list instead\n"
-         "  --unique          每个保留的号码只写一次，在它第一次出现的位置\n"
+         "  --unique          去重：每个保留的号码只写一次，在它第一次出现的位置\n"
          "                    writes each kept number once, where it first appears\n"
-         "  --counts FILE     每个号段保留了多少号码：号段、制表符、数量，每行以 CR LF 结尾\n"
+         "  --counts FILE     每个号码段保留了多少号码：号码段、制表符、数量，每行以 CR LF 结尾\n"
          "                    how many kept numbers each segment matched: the segment, a tab\n"
          "                    and the count, each line ending CR LF\n"
          "  --place-counts FILE\n"
          "                    保留的号码来自哪里：省、市、运营商、数量，以制表符分隔，\n"
-         "                    数量多的在前；不在号段数据中的号码记在“未知”下；UTF-8，\n"
+         "                    数量多的在前；不在归属地数据中的号码记在“未知”下；UTF-8，\n"
          "                    每行以 CR LF 结尾\n"
          "                    where the kept numbers come from: province, city, carrier\n"
          "                    and count, tab-separated, largest count first; a number the\n"
@@ -62,14 +63,14 @@ std::string helpText() {
          "                    lists every city: province, city, its number of segments,\n"
          "                    then those of 中国移动, 中国联通, 中国电信 and 中国广电,\n"
          "                    tab-separated, and exits; takes no other option but --atlas\n"
-         "  --atlas FILE      自己的号段数据（CSV 或 TXT），文件中写到的号段以它为准，\n"
-         "                    其余号段仍用内置数据；可重复，后面的文件优先\n"
+         "  --atlas FILE      自己的归属地数据表（CSV 或 TXT），表中写到的号码段以它为准，\n"
+         "                    其余号码段仍用内置数据；可重复，后面的文件优先\n"
          "                    your own segment data (CSV or TXT): the segments it names\n"
          "                    take its data, the others keep the built-in data;\n"
          "                    repeatable, a later file wins\n"
          "  --export-atlas FILE\n"
-         "                    把使用中的号段数据（内置数据、更正与 --atlas）写成 CSV：\n"
-         "                    UTF-8 带 BOM，表头“号段,省份,城市,运营商”，号段从小到大，\n"
+         "                    把使用中的归属地数据（内置数据、更正与 --atlas）写成 CSV：\n"
+         "                    UTF-8 带 BOM，表头“号段,省份,城市,运营商”，号码段从小到大，\n"
          "                    每行以 CR LF 结尾；不带 --numbers 时只写这个文件\n"
          "                    writes the segment data in use (built-in, corrections and\n"
          "                    --atlas) as CSV: UTF-8 with a byte-order mark, the header\n"
@@ -80,9 +81,10 @@ std::string helpText() {
          "                    sorts the kept numbers into files in the --output folder by\n"
          "                    place or carrier: province, city, carrier or a comma list\n"
          "                    (city,carrier); see below\n"
-         "  --national        按国内号码格式读号码：去掉号码中的空格、-、.、括号（）()[]，\n"
-         "                    再去掉开头的 +86、0086 或 86（其后须是以 1 开头的 11 位数字）；\n"
-         "                    读不出这样的号码的行仍按原样比较；输出的行不变\n"
+         "  --national        按国内号码格式读号码：去掉号码中的空格、连字符 -、点 .、\n"
+         "                    括号（）()[]，再去掉开头的 +86、0086 或 86（其后须是以 1\n"
+         "                    开头的 11 位数字）；读不出这样的号码的行仍按原样比较；\n"
+         "                    输出的行不变\n"
          "                    reads each number in its national form: spaces, -, ., and\n"
          "                    brackets ()（）[] dropped, then a leading +86, 0086 or 86\n"
          "                    when 11 digits starting with 1 follow; a line that yields\n"
@@ -114,21 +116,23 @@ std::string helpText() {
          "                    written as 13815030001\n"
          "  --quiet           不显示进度 / no progress bar\n"
          "  --help            显示本帮助 / show this help\n"
-         "  --version         显示版本和号段数据 / show the version and the segment data\n"
+         "  --version         显示版本和归属地数据的版本\n"
+         "                    shows the version and that of the segment data\n"
          "\n"
-         "号段是 --segments、每个 --segment 与 --place、--carrier 所选号段的并集，\n"
-         "没有默认号段。--place 与 --carrier 同时给出时，取这些地区中这些运营商的号段；\n"
-         "只给 --place 时不论运营商（含未知）；只给 --carrier 时不论地区（含归属地未知）。\n"
+         "号码段列表是 --segments、每个 --segment 与 --place、--carrier 所选号码段的\n"
+         "并集，没有默认号码段。--place 与 --carrier 同时给出时，取这些地区中这些运营商的\n"
+         "号码段；只给 --place 时不论运营商（含未知运营商）；只给 --carrier 时不论地区\n"
+         "（含未知归属地）。\n"
          "The segments are those of --segments, each --segment and those that --place and\n"
          "--carrier choose, together; there are no default segments. With both, the chosen\n"
          "places' segments of the chosen carriers; --place alone takes every carrier (the\n"
          "unknown one too), --carrier alone every place (segments of no known place too).\n"
          "\n"
-         "地区是省或市，可写号段数据中的全称（江苏省、南京市、延边朝鲜族自治州、\n"
+         "地区是省或市，可写归属地数据中的全称（江苏省、南京市、延边朝鲜族自治州、\n"
          "北京市），去掉后缀的简称（江苏、南京、延边、北京），或在市名前加省名\n"
          "（江苏省南京市、江苏南京）。全称优先于简称；既是省又是本省一个市的简称\n"
          "（吉林）指整个省；省指其下所有城市。有多种含义的名称（海南）和不认识的\n"
-         "名称都作为用法错误拒绝，不读取号码文件和号段文件。地区按使用中的号段数据\n"
+         "名称都作为用法错误拒绝，不读取号码文件和号码段文件。地区按使用中的归属地数据\n"
          "（含 --atlas）认。\n"
          "A place is a province or a city, written as the segment data writes it (江苏省,\n"
          "南京市, 延边朝鲜族自治州, 北京市), without its suffix (江苏, 南京, 延边, 北京),\n"
@@ -139,13 +143,13 @@ std::string helpText() {
          "mistakes, refused before the numbers and segment files are read. Places are\n"
          "those of the segment data in use (--atlas included).\n"
          "\n"
-         "号段数据：内置数据为 " + SegmentAtlas::builtInLabelChinese() + "，即 Debian 12 的\n"
+         "归属地数据：内置数据为 " + SegmentAtlas::builtInLabelChinese() + "，即 Debian 12 的\n"
          "python3-phonenumbers 加上 libphonenumber 后来的版本已更正之处（如 198 号段属\n"
-         "中国移动）；libphonenumber 不认作手机号的号段（154、1740600-1749999）没有归属地\n"
+         "中国移动）；libphonenumber 不认作手机号的号码段（154、1740600-1749999）没有归属地\n"
          "和运营商。--atlas 文件是以逗号、制表符、分号或 | 分隔的文本，UTF-8（可带 BOM）\n"
          "或 GB18030；第一行可以是表头，按列名找列（号段/号码段、省份/省、城市/市、\n"
          "运营商/卡类型，其他列不用），没有表头时依次为号段、省份、城市、运营商。\n"
-         "有一行不对（不是 7 位手机号段、不认识的省份等）就拒绝整个文件，说明哪个文件第几行，\n"
+         "有一行不对（不是 7 位手机号码段、不认识的省份等）就拒绝整个文件，说明哪个文件第几行，\n"
          "不写任何文件（退出码 1）。\n"
          "Segment data (" + SegmentAtlas::builtInLabel() + "): the built-in places\n"
          "and carriers come from Debian 12's python3-phonenumbers, with what later\n"
@@ -171,7 +175,7 @@ std::string helpText() {
          "\n"
          "分拣（--split-by）：每个保留的号码写入文件夹中的一个文件，文件名是它的字段用 - 连接，\n"
          "顺序总是省、市、运营商（江苏省.txt、江苏省-南京市.txt、中国移动.txt、\n"
-         "江苏省-南京市-中国移动.txt；市总带着省）。归属地按号码前 7 位在使用中的号段数据\n"
+         "江苏省-南京市-中国移动.txt；市总带着省）。归属地按号码前 7 位在使用中的归属地数据\n"
          "（含 --atlas）中查找，与 --place-counts 相同；查不到的记在“未知归属地”，运营商\n"
          "不明的记在“未知运营商”下。每个文件按输入顺序，每行以 CR LF 结尾。文件夹不存在时\n"
          "自动创建。没有 --segments、--segment、--place、--carrier 时分拣号码文件的每一行，\n"
@@ -195,7 +199,7 @@ std::string helpText() {
          "\n"
          "号码格式：默认每行只有号码，截取开头的数字比较，“+86 138 1503 0001”这样的联系人\n"
          "导出和“张三,13815030001,南京”这样的表格记录都不会保留；用 --national 或 --column。\n"
-         "号段统计、归属地统计、分拣和 --unique 都按读出的号码（--unique 按写出的内容）。\n"
+         "号码段统计、归属地统计、分拣都按读出的号码，--unique 按写出的内容。\n"
          "没有保留任何号码、而多数行换一种格式能读出号码时，标准错误提示该用的选项。\n"
          "Number forms: by default a line holds the number alone and its first digits are\n"
          "compared, so contact exports (\"+86 138 1503 0001\") and spreadsheet records\n"
@@ -211,7 +215,7 @@ std::string helpText() {
          "standard error shows the progress: the bytes read of the file's size, the numbers\n"
          "examined and how many a second.\n"
          "\n"
-         "Ctrl+C：停止筛选，已检查的号码中保留的照常保存（退出码 130）；读取号段文件时按下\n"
+         "Ctrl+C：停止筛选，已检查的号码中保留的照常保存（退出码 130）；读取号码段文件时按下\n"
          "        则什么都不写。再按一次立即退出，不再写任何文件（分拣时先撤销本次分拣，\n"
          "        文件夹保持原样）。\n"
          "Ctrl+C: stops the filter and saves the numbers kept among those examined so far\n"
@@ -221,10 +225,10 @@ std::string helpText() {
          "\n"
          "成功时在标准输出打印 / On success, standard output gets:\n"
          "  numbers=N segments=K kept=M\n"
-         "  （N 为号码文件的行数，M 为写入输出文件的号码数 /\n"
-         "   N: the lines of the numbers file, M: how many numbers the output file got）\n"
-         "退出码 / Exit status: 0 成功 success, 1 错误 error, 2 用法错误 usage mistake,\n"
-         "  130 Ctrl+C\n";
+         "  N 为号码文件的行数，M 为写入输出文件的号码数。\n"
+         "  N: the lines of the numbers file, M: how many numbers the output file got.\n"
+         "退出码：0 成功，1 错误，2 用法错误，130 Ctrl+C。\n"
+         "Exit status: 0 success, 1 error, 2 usage mistake, 130 Ctrl+C.\n";
 }
 
 std::string versionText() {
@@ -333,6 +337,24 @@ std::string readDelimiter(const std::string& text, char& delimiter) {
   return {};
 }
 
+// CLI11's own refusal, Chinese first, told by its type (and for extra
+// arguments by what was left over), the English as CLI11 words it.
+std::string parserMistake(const CLI::ParseError& e, const CLI::App& app) {
+  std::string chinese;
+  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+    std::string left;
+    for (const std::string& arg : app.remaining()) left += (left.empty() ? "" : " ") + arg;
+    chinese = "不认识的选项或多余的参数：" + left;
+  } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+    chinese = "选项后缺少值，或只能给一次的选项给了多次";
+  } else if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr) {
+    chinese = "开关选项不带值";
+  } else {
+    chinese = "命令行有误";
+  }
+  return chinese + " / " + e.what();
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -395,7 +417,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     parsed.outcome = ParsedCommandLine::Outcome::Version;
     return parsed;
   } catch (const CLI::ParseError& e) {
-    parsed.mistake = e.what();
+    parsed.mistake = parserMistake(e, app);
     return parsed;
   }
   const auto isFile = [&files](const CLI::Option* given, const char* name) {
@@ -461,7 +483,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     if (file.given != nullptr) {
       *file.given = given;
     } else if (!given && run) {
-      parsed.mistake = std::string(file.name) + " is required";
+      parsed.mistake = "缺少必需的选项 " + std::string(file.name) + " / " + file.name + " is required";
       return parsed;
     }
   }

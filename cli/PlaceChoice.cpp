@@ -12,19 +12,27 @@ namespace {
 // Suggestions are few; more would bury the line that says what was wrong.
 constexpr std::size_t kMostSuggestions = 5;
 
-std::string joined(const std::vector<std::string>& names) {
+// Joined with `separator`: "、" in a Chinese sentence, ", " in an English one.
+std::string joined(const std::vector<std::string>& names, const char* separator) {
   std::string text;
   for (const std::string& name : names) {
-    if (!text.empty()) text += ", ";
+    if (!text.empty()) text += separator;
     text += name;
   }
   return text;
 }
 
+// A second line of a refusal: the Chinese label, then the English, each with
+// the same names.
+std::string namesLine(const char* chinese, const char* english, const std::vector<std::string>& names) {
+  return std::string("\n  ") + chinese + "：" + joined(names, "、") + " / " + english + ": " + joined(names, ", ");
+}
+
 std::string unknownPlace(const SegmentAtlas& atlas, const std::string& name) {
   const std::vector<std::string> near = placesContaining(atlas, name, kMostSuggestions);
-  if (near.empty()) return "unknown place: " + name + "\n  tarvex-cli --list-places lists the places";
-  return "unknown place: " + name + "\n  did you mean: " + joined(near);
+  const std::string first = "不认识的地区“" + name + "” / unknown place: " + name;
+  if (near.empty()) return first + "\n  tarvex-cli --list-places 列出所有地区 / tarvex-cli --list-places lists the places";
+  return first + namesLine("是否要找", "did you mean", near);
 }
 
 std::string unknownCarrier(const std::string& name) {
@@ -35,8 +43,9 @@ std::string unknownCarrier(const std::string& name) {
     }
   }
   // There are only four carriers: without a near one, all of them help most.
-  if (near.empty()) return "unknown carrier: " + name + "\n  carriers: " + joined(carrierNames());
-  return "unknown carrier: " + name + "\n  did you mean: " + joined(near);
+  const std::string first = "不认识的运营商“" + name + "” / unknown carrier: " + name;
+  if (near.empty()) return first + namesLine("可用的运营商", "carriers", carrierNames());
+  return first + namesLine("是否要找", "did you mean", near);
 }
 
 }  // namespace
@@ -55,7 +64,8 @@ NamedChoice chooseByName(const SegmentAtlas& atlas, const std::vector<std::strin
     if (found.size() > 1) {
       std::vector<std::string> meanings;
       for (const PlaceRef& place : found) meanings.push_back(fullPlaceName(atlas, place));
-      named.mistake = "ambiguous place: " + name + " (" + joined(meanings) + ")";
+      named.mistake = "地区“" + name + "”有多种含义（" + joined(meanings, "、") + "） / ambiguous place: " + name + " (" +
+                      joined(meanings, ", ") + ")";
       return named;
     }
     const PlaceRef place = found.front();

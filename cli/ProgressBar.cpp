@@ -9,7 +9,10 @@ namespace tarvex::cli {
 
 namespace {
 
-constexpr int kBarWidth = 30;
+// Narrow enough that the whole line, its Chinese included, stays within 80
+// columns for files of up to a few GiB and up to 99,999,999 numbers: a line
+// that wraps is no longer redrawn in place.
+constexpr int kBarWidth = 16;
 
 std::string rateText(double perSecond) {
   char text[32];
@@ -31,6 +34,18 @@ std::string sizeText(std::uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
   return text;
+}
+
+// Terminal columns of UTF-8 text: a Chinese character (three bytes) takes
+// two, anything else one per character.
+std::size_t columns(const std::string& text) {
+  std::size_t width = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) == 0x80) continue;
+    width += (byte & 0xF0) == 0xE0 ? 2 : 1;
+  }
+  return width;
 }
 
 }  // namespace
@@ -62,7 +77,7 @@ void ProgressBar::show(std::uint64_t bytesRead, std::int64_t numbers) {
   char percent[8];
   std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
   line += percent;
-  line += "  " + sizeText(bytesRead) + " of " + sizeText(totalBytes_) + "  " + std::to_string(numbers) + " numbers  ";
+  line += "  " + sizeText(bytesRead) + " / " + sizeText(totalBytes_) + "  " + std::to_string(numbers) + " 个号码 numbers  ";
   line += seconds > 0 ? rateText(static_cast<double>(numbers) / seconds) : "";
   draw(line);
 }
@@ -79,8 +94,9 @@ void ProgressBar::draw(const std::string& line) {
   // Blanks over whatever a longer earlier line left; no terminal codes, so
   // a Windows console shows it the same.
   std::string text = "\r" + line;
-  if (line.size() < drawnWidth_) text += std::string(drawnWidth_ - line.size(), ' ');
-  drawnWidth_ = line.size();
+  const std::size_t width = columns(line);
+  if (width < drawnWidth_) text += std::string(drawnWidth_ - width, ' ');
+  drawnWidth_ = width;
   console::write(stderr, text);
 }
 

@@ -34,7 +34,7 @@ class ProgressBar {
   bool enabled_;
   std::uint64_t totalBytes_ = 0;
   std::chrono::steady_clock::time_point started_;
-  std::size_t drawnWidth_ = 0;
+  std::size_t drawnWidth_ = 0;  // terminal columns of the line drawn last
 };
 
 }  // namespace tarvex::cli

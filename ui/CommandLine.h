@@ -26,17 +26,22 @@ class CommandLine {
   // FILE as an absolute path with the system's separators; "" without one.
   // The file need not exist: the run reports that, as for a typed path.
   QString numbersFile() const;
+  // What was wrong, "中文 / English" on one line.
   QString errorText() const { return error_; }
+  // The help as showHelp() prints it, every line Chinese and English; needs
+  // a QCoreApplication.
+  QString helpText() const;
 
   // Print the help text, or "Tarvex <version>" and below it "segment data:
   // <name> <version>" (the place data the program carries), to stdout and
   // end the process with status 0; they need a QCoreApplication.
-  [[noreturn]] void showHelp() { parser_.showHelp(0); }
+  [[noreturn]] void showHelp();
   [[noreturn]] void showVersion();
 
  private:
   QCommandLineParser parser_;
   QCommandLineOption help_;
+  QCommandLineOption version_;
   QString error_;
 };
 

@@ -5,11 +5,15 @@
 namespace tarvex {
 
 EngineError EngineError::cannotOpen(std::string_view path) {
-  return EngineError("Cannot open file " + std::string(path), Kind::CannotOpen);
+  EngineError error("Cannot open file " + std::string(path), Kind::CannotOpen);
+  error.path_ = path;
+  return error;
 }
 
 EngineError EngineError::cannotCreate(std::string_view path) {
-  return EngineError("Cannot create file " + std::string(path), Kind::CannotCreate);
+  EngineError error("Cannot create file " + std::string(path), Kind::CannotCreate);
+  error.path_ = path;
+  return error;
 }
 
 EngineError EngineError::streamWrite() {
@@ -28,9 +32,10 @@ EngineError EngineError::outOfMemory() {
 EngineError EngineError::cancelled() { return EngineError("Cancelled", Kind::Cancelled); }
 
 EngineError EngineError::tooManyLines(std::string_view path, std::int64_t limit) {
-  return EngineError("Too many lines in file " + std::string(path) + " (at most " +
-                         std::to_string(limit) + ")",
-                     Kind::TooManyLines);
+  EngineError error("Too many lines in file " + std::string(path) + " (at most " + std::to_string(limit) + ")",
+                    Kind::TooManyLines);
+  error.path_ = path;
+  return error;
 }
 
 std::string EngineError::causeText() const {

@@ -3,8 +3,9 @@
 // tool's fixed message text, shown to the user as it stands; paths appear
 // exactly as the caller gave them. Beside the text it carries which fixed
 // text it is (kind), why it happened where known (cause) and the system's
-// error number (0 when the system said nothing), so a front end can add the
-// reason without parsing the text. The number is errno on POSIX and
+// error number (0 when the system said nothing) and the file the text names,
+// so a front end can add the reason, or say it in another language, without
+// parsing the text. The number is errno on POSIX and
 // GetLastError() on Windows. Thread-safe to construct anywhere.
 
 #include <cstdint>
@@ -50,8 +51,14 @@ class EngineError : public std::runtime_error {
 
   // The same error with its cause (and system error number) filled in.
   EngineError because(Cause cause, int systemError = 0) const {
-    return EngineError(what(), kind_, cause, systemError);
+    EngineError error(what(), kind_, cause, systemError);
+    error.path_ = path_;
+    return error;
   }
+
+  // The file the fixed text names (open, create, too many lines), exactly as
+  // in the text; "" for the texts that name none.
+  const std::string& path() const { return path_; }
 
   // A short English description of the cause, for the command line and
   // logs: the system's own text where a number is known, "" when nothing is.
@@ -74,6 +81,7 @@ class EngineError : public std::runtime_error {
   Kind kind_;
   Cause cause_;
   int systemError_;
+  std::string path_;
 };
 
 }  // namespace tarvex

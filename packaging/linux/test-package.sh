@@ -96,7 +96,7 @@ check_programs() {
   [ "${got%%$'\n'*}" = "Tarvex $version" ] || fail "$bin/tarvex --version said: $got"
   printf '%s\n' "$got" | grep -qx 'segment data: libphonenumber [0-9][0-9.]* with corrections' ||
     fail "$bin/tarvex --version named no segment data: $got"
-  "${no_display[@]}" "$bin/tarvex" --help | grep -q '^Usage: .*tarvex \[options\] \[FILE\]$' ||
+  "${no_display[@]}" "$bin/tarvex" --help | grep -q '^用法 / Usage: .*tarvex \[options\] \[FILE\]$' ||
     fail "$bin/tarvex --help gave no usage line"
   echo "ok: $bin/tarvex --version and --help without a display"
 

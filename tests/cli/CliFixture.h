@@ -1,7 +1,7 @@
 #pragma once
 // CliFixture: a test folder plus tarvex-cli run in it as a child process.
 // In arguments and expected texts "@name" stands for the path of `name` in
-// the test folder. Line ends of the captured streams are LF on every
+// the test folder (up to a space, ':', '：' or a line end). Line ends of the captured streams are LF on every
 // system (Windows' C runtime writes CR LF to them).
 
 #include <string>
@@ -16,7 +16,10 @@ class CliFixture : public TempFolder {
  protected:
   static std::string program() { return TARVEX_CLI_PROGRAM; }
 
+  // A name ends at a space, a colon (ASCII or, in a Chinese sentence,
+  // full-width) or a line end.
   std::string expand(const std::string& s) const {
+    const std::string kFullWidthColon = "：";
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
       if (s[i] != '@') {
@@ -24,7 +27,10 @@ class CliFixture : public TempFolder {
         continue;
       }
       std::size_t end = i + 1;
-      while (end < s.size() && s[end] != ' ' && s[end] != ':' && s[end] != '\n') ++end;
+      while (end < s.size() && s[end] != ' ' && s[end] != ':' && s[end] != '\n' &&
+             s.compare(end, kFullWidthColon.size(), kFullWidthColon) != 0) {
+        ++end;
+      }
       out += path(s.substr(i + 1, end - i - 1));
       i = end - 1;
     }

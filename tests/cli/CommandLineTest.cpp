@@ -47,7 +47,7 @@ struct CliRow {
 void PrintTo(const CliRow& row, std::ostream* os) { *os << row.name; }
 
 const std::string kNumbers = "13815030001\r\n 13915030002\t\r\n13700000000\r\n13815030001\r\n";
-const std::string kUsageHint = "\nTry 'tarvex-cli --help'.\n";
+const std::string kUsageHint = "\n运行 tarvex-cli --help 查看用法。 / Try 'tarvex-cli --help'.\n";
 
 // One number from each kind of segment the atlas has.
 const std::string kPlaceNumbers =
@@ -330,13 +330,14 @@ INSTANTIATE_TEST_SUITE_P(
         CliRow{"MissingAtlas",
                {{"numbers.txt", kPlaceNumbers}},
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--atlas", "@missing.csv", "--segment", "1381500"},
-               1, "", "tarvex-cli: Cannot open file @missing.csv: ...", {{"out.txt", std::nullopt}}},
+               1, "", "tarvex-cli: 打不开文件 @missing.csv：文件不存在（请检查路径和文件名）。 / Cannot open file @missing.csv: ...", {{"out.txt", std::nullopt}}},
         // Places are looked up in the data in use: a city of the table only
         // after the table is read, an unknown one still a usage mistake.
         CliRow{"UnknownPlaceWithAtlas",
                {{"atlas.csv", "1381500,江苏,苏州工业园区,移动\r\n"}},
                {"--numbers", "@missing.txt", "--output", "@out.txt", "--atlas", "@atlas.csv", "--place", "苏州工业园"},
-               2, "", "tarvex-cli: unknown place: 苏州工业园\n  did you mean: 江苏省苏州工业园区\n",
+               2, "", "tarvex-cli: 不认识的地区“苏州工业园” / unknown place: 苏州工业园\n"
+               "  是否要找：江苏省苏州工业园区 / did you mean: 江苏省苏州工业园区\n",
                {{"out.txt", std::nullopt}}},
         // --- the segment data written out --------------------------------
         CliRow{"ExportAtlasAloneNeedsNoRun",
@@ -346,11 +347,12 @@ INSTANTIATE_TEST_SUITE_P(
         CliRow{"ExportAtlasWithARunNeedsItsFiles",
                {},
                {"--export-atlas", "@export.csv", "--segment", "1381500"},
-               2, "", "tarvex-cli: --numbers is required" + kUsageHint, {{"export.csv", std::nullopt}}},
+               2, "", "tarvex-cli: 缺少必需的选项 --numbers / --numbers is required" + kUsageHint, {{"export.csv", std::nullopt}}},
         CliRow{"ExportAtlasFolderMissing",
                {},
                {"--export-atlas", "@nofolder/export.csv"},
-               1, "", "tarvex-cli: Cannot create file @nofolder/export.csv: ...", {{"nofolder", std::nullopt}}},
+               1, "", "tarvex-cli: 无法创建文件 @nofolder/export.csv：文件夹不存在，或该位置不能新建文件（请检查保存路径）。 / "
+               "Cannot create file @nofolder/export.csv: ...", {{"nofolder", std::nullopt}}},
         // --- Chinese file names ---------------------------------------------
         CliRow{"ChineseFileNames",
                {{"号码.txt", kNumbers}, {"号段.txt", "1381503\r\n"}},
@@ -361,76 +363,100 @@ INSTANTIATE_TEST_SUITE_P(
         CliRow{"ChineseFileNameInAnError",
                {},
                {"--numbers", "@不存在的号码.txt", "--output", "@结果.txt", "--segment", "1381503"},
-               1, "", "tarvex-cli: Cannot open file @不存在的号码.txt: ...",
+               1, "", "tarvex-cli: 打不开文件 @不存在的号码.txt：文件不存在（请检查路径和文件名）。 / Cannot open file @不存在的号码.txt: ...",
                {{"结果.txt", std::nullopt}}},
         // --- engine errors: the fixed text and the cause, exit 1 -------------
         CliRow{"NoSegmentsAtAll",
                {{"numbers.txt", kNumbers}},
                {"--numbers", "@numbers.txt", "--output", "@out.txt"},
-               1, "", "tarvex-cli: List index out of bounds (0): no segments to compare with\n", {{"out.txt", std::nullopt}}},
+               1, "", "tarvex-cli: 没有号码段可比较（--segments、--segment、--place、--carrier 都没有给出号码段）。 / "
+               "List index out of bounds (0): no segments to compare with\n", {{"out.txt", std::nullopt}}},
         CliRow{"EmptySegmentFileLeavesTheOutputAlone",
                {{"numbers.txt", kNumbers}, {"segments.txt", ""}, {"out.txt", "earlier\r\n"}},
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--segments", "@segments.txt",
                 "--counts", "@counts.txt"},
-               1, "", "tarvex-cli: List index out of bounds (0): no segments to compare with\n",
+               1, "", "tarvex-cli: 没有号码段可比较（--segments、--segment、--place、--carrier 都没有给出号码段）。 / "
+               "List index out of bounds (0): no segments to compare with\n",
                {{"out.txt", "earlier\r\n"}, {"counts.txt", std::nullopt}}},
         CliRow{"MissingNumbersFile",
                {},
                {"--numbers", "@missing.txt", "--output", "@out.txt", "--segment", "1381503"},
-               1, "", "tarvex-cli: Cannot open file @missing.txt: ...", {{"out.txt", std::nullopt}}},
+               1, "", "tarvex-cli: 打不开文件 @missing.txt：文件不存在（请检查路径和文件名）。 / Cannot open file @missing.txt: ...", {{"out.txt", std::nullopt}}},
         CliRow{"MissingSegmentFile",
                {{"numbers.txt", kNumbers}},
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--segments", "@missing.txt"},
-               1, "", "tarvex-cli: Cannot open file @missing.txt: ...", {{"out.txt", std::nullopt}}},
+               1, "", "tarvex-cli: 打不开文件 @missing.txt：文件不存在（请检查路径和文件名）。 / Cannot open file @missing.txt: ...", {{"out.txt", std::nullopt}}},
         CliRow{"OutputFolderMissing",
                {{"numbers.txt", kNumbers}},
                {"--numbers", "@numbers.txt", "--output", "@nofolder/out.txt", "--segment", "1381503"},
-               1, "", "tarvex-cli: Cannot create file @nofolder/out.txt: ...",
+               1, "", "tarvex-cli: 无法创建文件 @nofolder/out.txt：文件夹不存在，或该位置不能新建文件（请检查保存路径）。 / "
+               "Cannot create file @nofolder/out.txt: ...",
                {{"nofolder", std::nullopt}}},
         // --- usage mistakes: a short message, exit 2, nothing done -----------
-        CliRow{"NoArguments", {}, {}, 2, "", "tarvex-cli: --numbers is required" + kUsageHint, {}},
+        CliRow{"NoArguments", {}, {}, 2, "", "tarvex-cli: 缺少必需的选项 --numbers / --numbers is required" + kUsageHint, {}},
         CliRow{"NoOutput",
                {{"numbers.txt", kNumbers}},
                {"--numbers", "@numbers.txt", "--segment", "1"},
-               2, "", "tarvex-cli: --output is required" + kUsageHint, {}},
+               2, "", "tarvex-cli: 缺少必需的选项 --output / --output is required" + kUsageHint, {}},
         CliRow{"UnknownOption",
                {{"numbers.txt", kNumbers}},
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--segmnet", "1"},
-               2, "", "tarvex-cli: The following arguments were not expected: 1 --segmnet" + kUsageHint,
+               2, "", "tarvex-cli: 不认识的选项或多余的参数：--segmnet 1 / The following arguments were not expected: 1 "
+               "--segmnet" + kUsageHint,
                {{"out.txt", std::nullopt}}},
+        // CLI11's own refusals, in Chinese first as well.
+        CliRow{"ExtraArgument",
+               {{"numbers.txt", kNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--segment", "1", "extra"},
+               2, "",
+               "tarvex-cli: 不认识的选项或多余的参数：extra / The following argument was not expected: extra" +
+                   kUsageHint,
+               {{"out.txt", std::nullopt}}},
+        CliRow{"OptionGivenTwice",
+               {{"numbers.txt", kNumbers}},
+               {"--numbers", "@numbers.txt", "--output", "@out.txt", "--output", "@other.txt", "--segment", "1"},
+               2, "",
+               "tarvex-cli: 选项后缺少值，或只能给一次的选项给了多次 / --output: At Most 1 required but received 2" +
+                   kUsageHint,
+               {{"out.txt", std::nullopt}, {"other.txt", std::nullopt}}},
         CliRow{"OptionWithoutItsValue",
                {{"numbers.txt", kNumbers}},
                {"--numbers", "@numbers.txt", "--segment", "1", "--output"},
-               2, "", "tarvex-cli: --output...", {}},
+               2, "", "tarvex-cli: 选项后缺少值，或只能给一次的选项给了多次 / --output...", {}},
         // A place or carrier the atlas does not know: found before any file
         // is read (the numbers file here does not exist).
         CliRow{"UnknownPlace",
                {},
                {"--numbers", "@missing.txt", "--output", "@out.txt", "--place", "南京", "--place", "江苏省南"},
-               2, "", "tarvex-cli: unknown place: 江苏省南\n  did you mean: 江苏省南京市, 江苏省南通市\n",
+               2, "", "tarvex-cli: 不认识的地区“江苏省南” / unknown place: 江苏省南\n"
+               "  是否要找：江苏省南京市、江苏省南通市 / did you mean: 江苏省南京市, 江苏省南通市\n",
                {{"out.txt", std::nullopt}}},
         CliRow{"UnknownPlaceWithNothingNear",
                {},
                {"--numbers", "@missing.txt", "--output", "@out.txt", "--place", "Nanjing"},
-               2, "", "tarvex-cli: unknown place: Nanjing\n  tarvex-cli --list-places lists the places\n",
+               2, "", "tarvex-cli: 不认识的地区“Nanjing” / unknown place: Nanjing\n"
+               "  tarvex-cli --list-places 列出所有地区 / tarvex-cli --list-places lists the places\n",
                {{"out.txt", std::nullopt}}},
         CliRow{"UnknownCarrier",
                {},
                {"--numbers", "@missing.txt", "--output", "@out.txt", "--place", "南京", "--carrier", "移"},
-               2, "", "tarvex-cli: unknown carrier: 移\n  did you mean: 移动, 中国移动\n",
+               2, "", "tarvex-cli: 不认识的运营商“移” / unknown carrier: 移\n"
+               "  是否要找：移动、中国移动 / did you mean: 移动, 中国移动\n",
                {{"out.txt", std::nullopt}}},
         CliRow{"UnknownCarrierWithNothingNear",
                {},
                {"--numbers", "@missing.txt", "--output", "@out.txt", "--carrier", "mobile"},
                2, "",
-               "tarvex-cli: unknown carrier: mobile\n"
-               "  carriers: 移动, 联通, 电信, 广电, 中国移动, 中国联通, 中国电信, 中国广电\n",
+               "tarvex-cli: 不认识的运营商“mobile” / unknown carrier: mobile\n"
+               "  可用的运营商：移动、联通、电信、广电、中国移动、中国联通、中国电信、中国广电 / carriers: 移动, 联通, 电信, "
+               "广电, 中国移动, 中国联通, 中国电信, 中国广电\n",
                {{"out.txt", std::nullopt}}},
         CliRow{"AmbiguousPlaceLeavesTheOutputAlone",
                {{"numbers.txt", kPlaceNumbers}, {"out.txt", "earlier\r\n"}},
                {"--numbers", "@numbers.txt", "--output", "@out.txt", "--place", "海南", "--place-counts",
                 "@places.txt"},
-               2, "", "tarvex-cli: ambiguous place: 海南 (海南省, 青海省海南藏族自治州)\n",
+               2, "", "tarvex-cli: 地区“海南”有多种含义（海南省、青海省海南藏族自治州） / ambiguous place: 海南 (海南省, "
+               "青海省海南藏族自治州)\n",
                {{"out.txt", "earlier\r\n"}, {"places.txt", std::nullopt}}},
         // Two outputs not made yet are one file by their folder and name.
         CliRow{"CountsIntoTheOutputFileNotYetMade",
@@ -497,7 +523,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliRow{"SplitFolderUnderAFile",
                {{"numbers.txt", kPlaceNumbers}},
                {"--numbers", "@numbers.txt", "--output", "@numbers.txt/out", "--split-by", "city"},
-               1, "", "tarvex-cli: Cannot create file @numbers.txt/out: ...", {}},
+               1, "", "tarvex-cli: 无法创建文件 @numbers.txt/out：...", {}},
         CliRow{"SplitUnknownField",
                {{"numbers.txt", kPlaceNumbers}},
                {"--numbers", "@numbers.txt", "--output", "@out", "--split-by", "city,town"},
@@ -979,7 +1005,8 @@ TEST_F(SplitFiles, FailurePartWayLeavesTheFolderAsItWas) {
   const auto before = listing("out");
   const ChildOutcome outcome = cli({"--numbers", "@numbers.txt", "--output", "@out", "--split-by", "carrier"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, expand("tarvex-cli: Cannot create file @out/中国广电.txt: not a regular file\n"));
+  EXPECT_EQ(outcome.err, expand("tarvex-cli: 无法创建文件 @out/中国广电.txt：这不是普通文件（可能是文件夹或设备）。 / Cannot create "
+                                     "file @out/中国广电.txt: not a regular file\n"));
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(listing("out"), before);
 }

@@ -86,7 +86,9 @@ TEST_F(OnATerminal, CtrlCDuringTheFilterSavesTheNumbersKeptSoFar) {
   constexpr int kNumbers = 400'000;
   makeSlowLists(kNumbers);
   writeFile("out.txt", "earlier\r\n");
-  const std::regex report(R"(interrupted after (\d+) numbers; the (\d+) kept so far are saved)");
+  const std::regex report(
+      R"(tarvex-cli: 已中断：检查了 (\d+) 个号码，其中保留的 (\d+) 个已保存。 / interrupted after \1 numbers; )"
+      R"(the \2 kept so far are saved)");
   // A machine fast enough to finish first gets another try.
   for (int attempt = 0; attempt < 3; ++attempt) {
     TerminalChild child(program(), runArgs(), utf8Of(folder_), slowLocale());
@@ -135,7 +137,8 @@ TEST_F(OnATerminal, CtrlCDuringTheLoadWritesNothing) {
     if (outcome.status == 0 || outcome.err.find("interrupted after") != std::string::npos) continue;
     EXPECT_EQ(outcome.status, 130) << outcome.err;
     EXPECT_EQ(outcome.out, "");
-    EXPECT_NE(outcome.err.find("tarvex-cli: interrupted while loading; nothing written"), std::string::npos)
+    EXPECT_NE(outcome.err.find("tarvex-cli: 读取时中断：没有写任何文件。 / interrupted while loading; nothing written"),
+              std::string::npos)
         << outcome.err;
     EXPECT_EQ(readFile(path("out.txt")), "earlier\r\n");
     return;
@@ -177,7 +180,7 @@ TEST_F(OnATerminal, ProgressUnlessQuietAndErrorsOnALineOfTheirOwn) {
     const ChildOutcome outcome = child.finish();
     EXPECT_EQ(outcome.status, 0);
     // The bytes read of the file's size, and the numbers examined.
-    EXPECT_NE(outcome.err.find("100%  26 B of 26 B  2 numbers"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("100%  26 B / 26 B  2 个号码 numbers"), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.out, "numbers=2 segments=1 kept=1\n");
   }
   {
@@ -194,7 +197,7 @@ TEST_F(OnATerminal, ProgressUnlessQuietAndErrorsOnALineOfTheirOwn) {
                                     "--segment", "1381503"}, utf8Of(folder_));
     const ChildOutcome outcome = child.finish();
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("\ntarvex-cli: Cannot open file " + path("missing.txt")), std::string::npos)
+    EXPECT_NE(outcome.err.find("\ntarvex-cli: 打不开文件 " + path("missing.txt") + "：文件不存在"), std::string::npos)
         << outcome.err;
   }
   // Not a terminal: nothing but errors on standard error.

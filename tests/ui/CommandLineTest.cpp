@@ -27,9 +27,12 @@ class CommandLineTest : public QObject {
     QTest::newRow("--version") << QStringList{"--version"} << "version" << "";
     QTest::newRow("-v") << QStringList{"-v"} << "version" << "";
     // A one-dash word is one option, not -r -e -v -e ...
-    QTest::newRow("one-dash word") << QStringList{"-reverse"} << "error: Unknown option 'reverse'." << "";
-    QTest::newRow("unknown option") << QStringList{"--bogus", "a.txt"} << "error: Unknown option 'bogus'." << "";
-    QTest::newRow("two files") << QStringList{"a.txt", "b.txt"} << "error: Only one FILE can be given." << "";
+    QTest::newRow("one-dash word") << QStringList{"-reverse"} << "error: 不认识的选项：reverse。 / Unknown option 'reverse'."
+                                   << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus", "a.txt"} << "error: 不认识的选项：bogus。 / Unknown option 'bogus'."
+                                    << "";
+    QTest::newRow("two files") << QStringList{"a.txt", "b.txt"} << "error: 只能给出一个 FILE。 / Only one FILE can be given."
+                               << "";
   }
 
   void parse() {
@@ -44,6 +47,20 @@ class CommandLineTest : public QObject {
                                                    : QStringLiteral("run");
     QCOMPARE(seen, outcome);
     if (ok) QCOMPARE(line.numbersFile(), QDir::toNativeSeparators(numbersFile));
+  }
+
+  // Every part of the help, Qt's own headings too, in Chinese and then in
+  // English.
+  void helpIsChineseAndEnglish() {
+    const QString help = tarvex::ui::CommandLine().helpText();
+    QVERIFY2(help.startsWith(QStringLiteral("用法 / Usage: ")), qPrintable(help));
+    for (const QString& part : {QStringLiteral("选项 / Options:"), QStringLiteral("参数 / Arguments:"),
+                                QStringLiteral("显示本帮助。 / Displays this help."),
+                                QStringLiteral("Tarvex 按号码段筛选手机号码"),
+                                QStringLiteral("要填入的号码文件（每行一个号码）。 / Numbers file")}) {
+      QVERIFY2(help.contains(part), qPrintable(part));
+    }
+    QVERIFY2(!help.contains(QStringLiteral("Displays version information.")), qPrintable(help));
   }
 
   // Before QApplication has taken Qt's own options out, they are unknown

@@ -42,9 +42,9 @@ done <<TABLE
 --version|Tarvex $version
 -v|Tarvex $version
 --version|segment data: libphonenumber [0-9][0-9.]* with corrections
---help|Usage: .*tarvex \[options\] \[FILE\]
---help|  -v, --version  *Displays version information\.
--h|  FILE  *Numbers file (one number per line) to fill in\.
--platform xcb --help|Usage: .*tarvex \[options\] \[FILE\]
+--help|用法 / Usage: .*tarvex \[options\] \[FILE\]
+--help|  -v, --version  *显示版本和归属地数据的版本。 / Displays the version and that of the segment
+-h|  FILE  *要填入的号码文件（每行一个号码）。 / Numbers file (one number per line) to
+-platform xcb --help|用法 / Usage: .*tarvex \[options\] \[FILE\]
 TABLE
 exit $failed
