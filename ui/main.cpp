@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
   startGuard.reset();
   // QApplication has taken its own options out; what is left must be ours.
   if (!commandLine.parse(QApplication::arguments())) {
-    std::fprintf(stderr, "tarvex: %s\nTry 'tarvex --help'.\n",
+    std::fprintf(stderr, "tarvex: %s\n运行 tarvex --help 查看用法。 / Try 'tarvex --help'.\n",
                  commandLine.errorText().toLocal8Bit().constData());
     return EXIT_FAILURE;
   }
