@@ -19,6 +19,7 @@ constexpr std::size_t kGap = 2 * kWideMove;
 // hold a CR only in each line's CR LF.
 template <class F>
 void forEachCr(const char* p, std::size_t n, F&& f) {
+  if (n == 0) return;  // an empty piece may have no buffer at all
   std::size_t base = 0;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');

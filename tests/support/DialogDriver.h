@@ -29,7 +29,9 @@ class DialogDriver {
 
   // Runs answer(window) once `shown` returns a visible window.
   void whenShown(std::function<QWidget*()> shown, std::function<void(QWidget*)> answer) {
-    auto* poll = new QTimer;
+    // Owned by the driver: a dialog that never came must not leave a timer
+    // polling with the test's gone variables.
+    auto* poll = new QTimer(&polls_);
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, shown, answer] {
       QWidget* w = shown();
@@ -44,6 +46,7 @@ class DialogDriver {
   QStringList leftOpen;
 
  private:
+  QObject polls_;
   QTimer watchdog_;
 };
 
