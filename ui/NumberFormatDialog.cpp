@@ -21,6 +21,7 @@
 
 #include "engine/base/EngineError.h"
 #include "engine/files/NumbersStream.h"
+#include "engine/text/FirstLines.h"
 #include "engine/filter/FilePieces.h"
 #include "engine/filter/FormNumber.h"
 #include "engine/reports/NumberDistribution.h"
@@ -46,28 +47,6 @@ QString shown(std::string_view bytes) {
   if (isUtf8(bytes)) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
   if (const std::optional<std::string> utf8 = utf8FromGb18030(bytes)) return QString::fromStdString(*utf8);
   return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-// The first `most` lines of a text's start (CR, LF or CR LF ends; a NUL
-// ends the text), the last one without an end only when the start is the
-// whole text.
-std::vector<std::string_view> firstLines(std::string_view text, bool wholeText, int most) {
-  std::vector<std::string_view> lines;
-  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-    text = text.substr(0, nul);
-    wholeText = true;
-  }
-  std::size_t pos = 0;
-  while (pos < text.size() && static_cast<int>(lines.size()) < most) {
-    const std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      if (wholeText) lines.push_back(text.substr(pos));
-      break;
-    }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
 }
 
 }  // namespace
@@ -230,7 +209,7 @@ void NumberFormatDialog::showPreview() {
     previewNote_->setText(unreadable_);
     return;
   }
-  const std::vector<std::string_view> lines = firstLines(start_, wholeFile_, kPreviewLines);
+  const std::vector<std::string_view> lines = firstLines(start_, kPreviewLines, wholeFile_);
   if (lines.empty()) {
     previewNote_->setText(QStringLiteral("号码文件是空的。"));
     return;

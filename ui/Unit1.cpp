@@ -330,18 +330,22 @@ void TForm1::SpeedButton1Click() {
   }
 }
 
+void TForm1::showBytesRead(const tarvex::ReadProgress& progress) {
+  const std::uint64_t fileBytes = progress.fileBytes.load(std::memory_order_relaxed);
+  // In units large enough for the size to fit the bar's range.
+  int shift = 0;
+  while ((fileBytes >> shift) > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) ++shift;
+  const int maximum = static_cast<int>(fileBytes >> shift);
+  if (ProgressBar1->maximum() != maximum || ProgressBar1->minimum() != 0) ProgressBar1->setRange(0, maximum);
+  const std::uint64_t done = progress.bytesDone.load(std::memory_order_relaxed) >> shift;
+  ProgressBar1->setValue(static_cast<int>(std::min<std::uint64_t>(done, static_cast<std::uint64_t>(maximum))));
+}
+
 void TForm1::showLoadProgress() {
   if (!controller_->loading()) return;
   const tarvex::ReadProgress& progress = controller_->loadProgress();
-  const std::uint64_t fileBytes = progress.fileBytes.load(std::memory_order_relaxed);
   if (!barBeforeLoads_) barBeforeLoads_ = BarState{ProgressBar1->maximum(), ProgressBar1->value()};
-  // In units large enough for the size to fit the bar's range.
-  barShift_ = 0;
-  while ((fileBytes >> barShift_) > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) ++barShift_;
-  const int maximum = static_cast<int>(fileBytes >> barShift_);
-  if (ProgressBar1->maximum() != maximum || ProgressBar1->minimum() != 0) ProgressBar1->setRange(0, maximum);
-  const std::uint64_t done = progress.bytesDone.load(std::memory_order_relaxed) >> barShift_;
-  ProgressBar1->setValue(static_cast<int>(std::min<std::uint64_t>(done, static_cast<std::uint64_t>(maximum))));
+  showBytesRead(progress);
   if (countingLines_) {
     keepPanelsBeforeLoads();
     StatusBar1->setPanelText(1, QString::number(progress.lines.load(std::memory_order_relaxed)));
@@ -518,13 +522,7 @@ void TForm1::NumberDistributionClick() {
 
 void TForm1::showSplitProgress() {
   const tarvex::ReadProgress& progress = controller_->splitProgress();
-  const std::uint64_t fileBytes = progress.fileBytes.load(std::memory_order_relaxed);
-  barShift_ = 0;
-  while ((fileBytes >> barShift_) > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) ++barShift_;
-  const int maximum = static_cast<int>(fileBytes >> barShift_);
-  if (ProgressBar1->maximum() != maximum || ProgressBar1->minimum() != 0) ProgressBar1->setRange(0, maximum);
-  const std::uint64_t done = progress.bytesDone.load(std::memory_order_relaxed) >> barShift_;
-  ProgressBar1->setValue(static_cast<int>(std::min<std::uint64_t>(done, static_cast<std::uint64_t>(maximum))));
+  showBytesRead(progress);
   Label1->setText(QString::number(controller_->processedCount()));
 }
 

@@ -182,15 +182,16 @@ class TForm1 : public QMainWindow {
 
   // While the loads of a start go on, the bar shows the bytes read of the
   // file being read (from the first tick of LoadTimer, or at once for the
-  // count of a big numbers file, which Timer1 ticks), shifted right by
-  // barShift_ to fit the bar's int range; status panel 1 shows the numbers
+  // count of a big numbers file, which Timer1 ticks); status panel 1 shows the numbers
   // as soon as they are known (the lines counted so far, in a count). What
   // the bar and the count panels showed before is kept for a start that
   // ends without a run, which shows it again.
   void showLoadProgress();
+  // The bar by a file's bytes read (a load's or a split's), in units that
+  // fit its int range.
+  void showBytesRead(const tarvex::ReadProgress& progress);
   void keepPanelsBeforeLoads();
   bool countingLines_ = false;
-  int barShift_ = 0;
   struct BarState {
     int maximum = 0;
     int value = 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/text/FirstLines.h"
 #include "engine/text/NationalNumber.h"
 #include "engine/text/RecordFields.h"
 #include "engine/text/Trim.h"
@@ -11,26 +12,6 @@
 namespace tarvex {
 
 namespace {
-
-// The first lines of the text that are whole in it, at most `most`.
-std::vector<std::string_view> firstLines(std::string_view text, std::int64_t most) {
-  std::vector<std::string_view> lines;
-  const std::size_t nul = text.find('\0');
-  const bool wholeText = nul != std::string_view::npos;
-  if (wholeText) text = text.substr(0, nul);
-  for (std::size_t pos = 0; pos < text.size() && static_cast<std::int64_t>(lines.size()) < most;) {
-    const std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      // A last line cut short by the sample is no line of it; one the text
-      // ends in is.
-      if (wholeText) lines.push_back(text.substr(pos));
-      break;
-    }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
-}
 
 bool isPlainNumber(std::string_view s) {
   return s.size() == kNationalDigits && s[0] == '1' &&
