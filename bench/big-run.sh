@@ -47,24 +47,7 @@ fi
 
 # Room for the big file beside the numbers and for the outputs in the
 # scratch folder, leaving 1 GB free on each disk for everything else.
-margin=1000000000
-free_bytes() { df -P -B1 "$1" | awk 'NR == 2 { print $4 }'; }
-need_dir=$(( size + margin ))
-need_out=$(( outputs * kept + margin ))
-if [[ $(stat -c %d "$dir") == $(stat -c %d "$out") ]]; then
-  need_dir=$(( need_dir + outputs * kept ))
-  need_out=0
-fi
-for check in "$dir:$need_dir" "$out:$need_out"; do
-  where=${check%:*}
-  need=${check##*:}
-  has=$(free_bytes "$where")
-  if (( need > has )); then
-    awk -v n="$need" -v h="$has" -v w="$where" 'BEGIN {
-      printf "big-run.sh: not enough disk space in %s: %.1f GB needed, %.1f GB free\n", w, n/1e9, h/1e9 }' >&2
-    exit 1
-  fi
-done
+need_space big-run.sh "$dir" "$size" "$out" $(( outputs * kept ))
 
 big=$(mktemp "$dir/numbers-big.XXXXXX")
 for ((i = 0; i < times; i++)); do cat "$numbers" >>"$big"; done

@@ -25,23 +25,8 @@ big=
 trap 'rm -rf "$out" "$big"' EXIT
 
 size=$(( $(stat -c %s "$numbers") * times ))
-free_bytes() { df -P -B1 "$1" | awk 'NR == 2 { print $4 }'; }
-need_dir=$(( size + 1000000000 ))
-need_out=$(( size + 1000000000 ))  # the kept numbers are at most the file
-if [[ $(stat -c %d "$dir") == $(stat -c %d "$out") ]]; then
-  need_dir=$(( need_dir + size ))
-  need_out=0
-fi
-for check in "$dir:$need_dir" "$out:$need_out"; do
-  where=${check%:*}
-  need=${check##*:}
-  has=$(free_bytes "$where")
-  if (( need > has )); then
-    awk -v n="$need" -v h="$has" -v w="$where" 'BEGIN {
-      printf "big-split.sh: not enough disk space in %s: %.1f GB needed, %.1f GB free\n", w, n/1e9, h/1e9 }' >&2
-    exit 1
-  fi
-done
+# The big file; the split's files hold at most as much.
+need_space big-split.sh "$dir" "$size" "$out" "$size"
 
 big=$(mktemp "$dir/numbers-big.XXXXXX")
 for ((i = 0; i < times; i++)); do cat "$numbers" >>"$big"; done

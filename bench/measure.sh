@@ -31,3 +31,26 @@ measure_peak() {
 }
 # The median of the numbers on standard input.
 median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+# Refuses, naming SCRIPT, unless DIR has room for NEED_DIR bytes and OUT
+# for NEED_OUT, each leaving 1 GB free for everything else (one file
+# system: both needs from DIR, the 1 GB once):
+#   need_space SCRIPT DIR NEED_DIR OUT NEED_OUT
+need_space() {
+  local script=$1 dir=$2 need_dir=$(( $3 + 1000000000 )) out=$4 need_out=$(( $5 + 1000000000 ))
+  local check where need has
+  if [[ $(stat -c %d "$dir") == $(stat -c %d "$out") ]]; then
+    need_dir=$(( need_dir + $5 ))
+    need_out=0
+  fi
+  for check in "$dir:$need_dir" "$out:$need_out"; do
+    where=${check%:*}
+    need=${check##*:}
+    has=$(df -P -B1 "$where" | awk 'NR == 2 { print $4 }')
+    if (( need > has )); then
+      awk -v s="$script" -v n="$need" -v h="$has" -v w="$where" 'BEGIN {
+        printf "%s: not enough disk space in %s: %.1f GB needed, %.1f GB free\n", s, w, n/1e9, h/1e9 }' >&2
+      exit 1
+    fi
+  done
+}

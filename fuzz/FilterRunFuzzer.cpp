@@ -30,32 +30,10 @@ using namespace tarvex::fuzz;
 
 namespace {
 
-// Input layout: segment lines (LF-separated; none when empty), a 0xFF byte,
-// the numbers file's bytes. Without the 0xFF everything is numbers and the
-// segments are the two the window starts with.
-struct Case {
-  std::vector<std::string> segments;
-  std::string numbersFile;
-};
+// Input layout: splitSegmentsAndNumbers (FuzzSupport.h).
+using Case = SegmentsAndNumbers;
 
-Case parse(std::string_view input) {
-  Case c;
-  const std::size_t split = input.find('\xff');
-  if (split == std::string_view::npos) {
-    c.segments = {"1381503", "1391503"};
-    c.numbersFile = std::string(input);
-    return c;
-  }
-  std::string_view head = input.substr(0, split);
-  while (!head.empty()) {
-    const std::size_t lf = head.find('\n');
-    c.segments.emplace_back(head.substr(0, lf));
-    if (lf == std::string_view::npos) break;
-    head.remove_prefix(lf + 1);
-  }
-  c.numbersFile = std::string(input.substr(split + 1));
-  return c;
-}
+Case parse(std::string_view input) { return splitSegmentsAndNumbers(input); }
 
 // The run's rules, spelled out: prefix length from the smallest segment, each
 // trimmed number cut to it and compared with every segment; with exclude the

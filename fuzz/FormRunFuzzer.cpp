@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <locale>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/EngineError.h"
@@ -30,8 +31,8 @@ namespace {
 
 // Input layout: one byte of form (bit 0 national, bit 1 column, bits 2-3
 // the delimiter, bit 4 normalize, bits 5-7 the column's number less one),
-// then segment lines (LF-separated) up to a 0xFF byte, then the numbers
-// file. Without the 0xFF the segments are 1381503 and 1391503.
+// then segment lines and the numbers file as splitSegmentsAndNumbers
+// (FuzzSupport.h) reads them.
 struct Case {
   FilterMode mode;
   std::vector<std::string> segments;
@@ -49,20 +50,9 @@ Case parse(std::string_view input) {
     c.mode.form.delimiter = kDelimiters[(form >> 2) & 3];
   }
   c.mode.form.normalize = (form & 16) != 0;
-  const std::size_t split = input.find('\xff');
-  if (split == std::string_view::npos) {
-    c.segments = {"1381503", "1391503"};
-    c.numbersFile = std::string(input);
-    return c;
-  }
-  std::string_view head = input.substr(0, split);
-  while (!head.empty()) {
-    const std::size_t lf = head.find('\n');
-    c.segments.emplace_back(head.substr(0, lf));
-    if (lf == std::string_view::npos) break;
-    head.remove_prefix(lf + 1);
-  }
-  c.numbersFile = std::string(input.substr(split + 1));
+  SegmentsAndNumbers rest = splitSegmentsAndNumbers(input);
+  c.segments = std::move(rest.segments);
+  c.numbersFile = std::move(rest.numbersFile);
   return c;
 }
 

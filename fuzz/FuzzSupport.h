@@ -34,6 +34,34 @@ using ::tarvex::test::referenceLines;
 using ::tarvex::test::referenceListFile;
 using ::tarvex::test::referenceTrim;
 
+// The filter targets' input: segment lines (LF-separated; none when
+// empty), a 0xFF byte, the numbers file's bytes. Without the 0xFF
+// everything is numbers and the segments are the two the window starts
+// with, 1381503 and 1391503.
+struct SegmentsAndNumbers {
+  std::vector<std::string> segments;
+  std::string numbersFile;
+};
+
+inline SegmentsAndNumbers splitSegmentsAndNumbers(std::string_view input) {
+  SegmentsAndNumbers c;
+  const std::size_t split = input.find('\xff');
+  if (split == std::string_view::npos) {
+    c.segments = {"1381503", "1391503"};
+    c.numbersFile = std::string(input);
+    return c;
+  }
+  std::string_view head = input.substr(0, split);
+  while (!head.empty()) {
+    const std::size_t lf = head.find('\n');
+    c.segments.emplace_back(head.substr(0, lf));
+    if (lf == std::string_view::npos) break;
+    head.remove_prefix(lf + 1);
+  }
+  c.numbersFile = std::string(input.substr(split + 1));
+  return c;
+}
+
 // Reads bytes off the fuzz input; yields zeros once it runs dry.
 class InputReader {
  public:

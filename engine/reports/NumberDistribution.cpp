@@ -8,8 +8,8 @@
 
 #include "engine/base/EngineError.h"
 #include "engine/files/NumbersStream.h"
+#include "engine/filter/EveryLine.h"
 #include "engine/filter/FilePieces.h"
-#include "engine/lists/SegmentSet.h"
 #include "engine/text/Digits.h"
 
 namespace tarvex {
@@ -102,22 +102,15 @@ NumberDistribution countDistribution(const std::string& path, const SegmentAtlas
     return totals;
   }
   if (progress != nullptr) progress->begin(numbers.file().size());
-  // Every line is kept, trimmed, a blank one as an empty entry. A trimmed
-  // line never starts with a blank, so leaving out the lines whose first
-  // byte is " " leaves none out and keeps the scan's fast path for digit
-  // lines (as the split does, SplitRun.cpp); a number form compares what
-  // it reads out of the line, which may start with anything: there the
-  // empty prefix, in the set for every line, keeps them.
-  SegmentSet everyLine;
-  everyLine.addLines({form.plain() ? " " : ""});
-  const bool exclude = form.plain();
+  // Every line counted, trimmed, a blank one as an empty entry.
+  const EveryLine everyLine(form);
   CountingSink sink(atlas, totals, progress);
   const FormStart start = form.plain() ? FormStart{} : startForm(form, readTextStart(numbers));
   // The run's own count of lines is an int32 for the window's runs; this
   // count keeps its own, with no limit.
   std::atomic<std::int32_t> processed{0};
   const RunLines run = runInOrder(FilePieces(numbers, progress != nullptr ? &progress->bytesDone : nullptr),
-                                  everyLine, exclude, sink, processed, stop, split,
+                                  everyLine.segments, everyLine.exclude, sink, processed, stop, split,
                                   std::numeric_limits<std::int64_t>::max(), numbers.path(), &start);
   // The header is examined, never kept: a line, and no number.
   if (start.header && run.lines > 0) {

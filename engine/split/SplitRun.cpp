@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/base/EngineError.h"
+#include "engine/filter/EveryLine.h"
 #include "engine/filter/FilePieces.h"
 #include "engine/filter/KeptOnceSink.h"
 
@@ -13,17 +14,9 @@ SplitTotals splitNumbers(NumbersStream& numbers, const SegmentSet* segments, con
                          const StreamSplit& split, const FilterMode& mode, FileEnv& env,
                          std::atomic<std::uint64_t>* bytesDone) try {
   processedCount.store(0, std::memory_order_relaxed);
-  // Every line: a trimmed line never starts with a blank, so leaving out
-  // the lines whose first byte is " " leaves none out, and a digit line
-  // still takes the scan's fast path. (Keeping the lines whose empty
-  // prefix is in the set would send every line through the general path.)
-  // A number form compares a field or a number read out of the line, which
-  // may start with anything: there the empty prefix keeps every line.
-  SegmentSet everyLine;
-  const bool blankTrick = segments == nullptr && mode.form.plain();
-  if (segments == nullptr) everyLine.insert(blankTrick ? " " : "");
-  const SegmentSet& chosen = segments != nullptr ? *segments : everyLine;
-  const bool exclude = segments != nullptr ? mode.exclude : blankTrick;
+  const EveryLine everyLine(mode.form);
+  const SegmentSet& chosen = segments != nullptr ? *segments : everyLine.segments;
+  const bool exclude = segments != nullptr ? mode.exclude : everyLine.exclude;
   (void)chosen.prefixLength();  // no segments: the error, before anything is read
   SplitSink files(*output.atlas, output.fields, output.folder, env, output.abandon, output.limits);
   KeptOnceSink input(files, mode.unique, split.keptWritten);

@@ -25,6 +25,7 @@
 
 #include "run/RunController.h"
 #include "tests/support/DialogDriver.h"
+#include "tests/support/MenuEntries.h"
 #include "tests/support/SlowRun.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowFixture.h"
@@ -117,11 +118,7 @@ class NumberDistributionWindowTest : public QObject, private WindowFixture {
   // separator, and 号码分布… opens the dialog.
   void contextMenu() {
     QFETCH(bool, byKeyboard);
-    QStringList standard;
-    {
-      std::unique_ptr<QMenu> plain(form->Edit1->createStandardContextMenu());
-      for (QAction* a : plain->actions()) standard << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + " " + a->text());
-    }
+    const QStringList standard = menuEntries(*std::unique_ptr<QMenu>(form->Edit1->createStandardContextMenu()));
     QVERIFY(standard.size() > 3);
     QStringList shown;
     bool opened = false;
@@ -129,7 +126,7 @@ class NumberDistributionWindowTest : public QObject, private WindowFixture {
     driver.whenShown([] { return QApplication::activePopupWidget(); }, [&](QWidget* w) {
       auto* menu = qobject_cast<QMenu*>(w);
       QVERIFY(menu != nullptr);
-      for (QAction* a : menu->actions()) shown << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + " " + a->text());
+      shown = menuEntries(*menu);
       menu->setActiveAction(form->NumberDistributionAction);
       driver.whenShown([] { return modalDistribution(); }, [&](QWidget* d) {
         opened = true;

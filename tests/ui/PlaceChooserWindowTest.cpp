@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include "tests/support/DialogDriver.h"
+#include "tests/support/MenuEntries.h"
 #include "PlaceChooserDriver.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowFixture.h"
@@ -111,11 +112,7 @@ class PlaceChooserWindowTest : public QObject, private WindowFixture {
   // after a separator and opens the dialog.
   void contextMenu() {
     QFETCH(bool, byKeyboard);
-    QStringList standard;
-    {
-      std::unique_ptr<QMenu> plain(form->Memo1->createStandardContextMenu());
-      for (QAction* a : plain->actions()) standard << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + " " + a->text());
-    }
+    const QStringList standard = menuEntries(*std::unique_ptr<QMenu>(form->Memo1->createStandardContextMenu()));
     for (const char* qtAction : {"edit-undo", "edit-cut", "edit-copy", "edit-paste", "select-all"}) {
       QVERIFY(!standard.filter(QRegularExpression(QStringLiteral("^%1 ").arg(QLatin1String(qtAction)))).isEmpty());
     }
@@ -126,7 +123,7 @@ class PlaceChooserWindowTest : public QObject, private WindowFixture {
     driver.whenShown([] { return QApplication::activePopupWidget(); }, [&](QWidget* w) {
       auto* menu = qobject_cast<QMenu*>(w);
       QVERIFY(menu != nullptr);
-      for (QAction* a : menu->actions()) shown << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + " " + a->text());
+      shown = menuEntries(*menu);
       menu->setActiveAction(form->PlaceChooserAction);
       driver.whenShown([] { return QApplication::activeModalWidget(); }, [&](QWidget* d) {
         opened = qobject_cast<PlaceChooserDialog*>(d) != nullptr;
