@@ -76,7 +76,7 @@ windows: windows-deps
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 test-windows: windows
-	$(WINE) ./scripts/wine-run.sh wineboot --init
+	$(WINE) ./scripts/wine-run.sh --start
 	cd $(WINDOWS_BUILD) && $(WINE) ctest --output-on-failure -j $(JOBS); \
 		status=$$?; $(WINE) $(CURDIR)/scripts/wine-run.sh --server -k || true; exit $$status
 

@@ -4,7 +4,9 @@
 # channels, no Mono or Gecko installers, and no display unless the first
 # argument is --display (then the X display in DISPLAY is used). Qt's QT_*
 # variables reach the program. With --server it runs the wineserver of that
-# Wine folder instead (wine-run.sh --server -k ends it).
+# Wine folder instead (wine-run.sh --server -k ends it). With --start it
+# starts the Wine folder's server, services and desktop process for a run of
+# many programs (a test run) and returns; --server -k ends them.
 #
 # Wine keeps to its Wine folder: winemenubuilder is off, so no menu entries,
 # file associations or icons go into the user's own desktop folders, and
@@ -13,6 +15,7 @@
 # to find the same one, so all of them start through this script).
 #   wine-run.sh [--display] PROGRAM [ARGUMENTS...]
 #   wine-run.sh --server [WINESERVER-OPTIONS...]
+#   wine-run.sh --start
 set -euo pipefail
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
@@ -41,5 +44,21 @@ if [ "${1:-}" = --display ]; then
   unset WAYLAND_DISPLAY
 else
   unset DISPLAY WAYLAND_DISPLAY
+fi
+if [ "${1:-}" = --start ]; then
+  # Whichever program first needs the server, a service or the desktop
+  # process starts it, and it inherits that program's output: a test runner
+  # reading the program's output then waits until every other program of
+  # the Wine folder has ended, and reports a timeout. Started here, they
+  # write nowhere; the server stays until it is ended.
+  "$server" -p
+  "$wine" wineboot --init >/dev/null 2>&1 </dev/null
+  "$wine" explorer.exe /desktop >/dev/null 2>&1 </dev/null &
+  for _ in $(seq 100); do
+    pgrep -f 'explorer.exe /desktop' >/dev/null && exit 0
+    sleep 0.1
+  done
+  echo "wine-run.sh: the Wine desktop process did not start" >&2
+  exit 1
 fi
 exec "$wine" "$@"
