@@ -98,7 +98,8 @@ test-asan: deps
 # tasks) looks raced. In the Qt tests, accesses made through interceptors
 # (malloc, free, memcpy) called from uninstrumented libraries are therefore
 # not checked; Tarvex's own code is checked everywhere. The Qt tests carry
-# the label qt: the test preset tsan runs the others, tsan-qt those.
+# the label qt: the test preset tsan runs the others, tsan-qt those; the
+# build leaves out the window tests that start none of Tarvex's threads.
 
 # The window starts many times slower under ThreadSanitizer; the smoke test
 # waits longer for it there (the preset's TARVEX_SMOKE_WAIT_FACTOR).
