@@ -19,6 +19,7 @@
 #include "engine/reports/SegmentCounts.h"
 #include "engine/text/NationalNumber.h"
 #include "engine/text/RecordFields.h"
+#include "tests/support/ReferenceForms.h"
 #include "tests/support/TempFolder.h"
 
 namespace tarvex::test {
@@ -275,6 +276,125 @@ INSTANTIATE_TEST_SUITE_P(
         FormRow{"LongHeader", std::string(300, 'h') + ",phone\r\nx,13815030001\r\n", {"1381503"}, column(2), false,
                 std::string(300, 'h') + ",phone\r\nx,13815030001\r\n"}),
     [](const ::testing::TestParamInfo<FormRow>& paramInfo) { return std::string(paramInfo.param.name); });
+
+// --- odd lines among many of one shape ---------------------------------------
+
+// A run of national lines of one shape goes in groups, a run of records one
+// after another from one look at their bytes; each row puts its odd lines
+// among many common ones (their '#' the digits of a few numbers), after 1,
+// 2, ... 12 of them so that an odd line falls at every place of a group,
+// and every run, in pieces that cut groups too, writes what the reference
+// writes.
+struct ShapeRow {
+  const char* name;
+  std::string common;  // one line, its end included
+  std::string odd;     // lines put among them
+  std::vector<std::string> segments;
+  NumberForm form;
+  bool exclude;
+};
+
+void PrintTo(const ShapeRow& row, std::ostream* os) { *os << row.name; }
+
+std::string withDigits(std::string pattern, const std::string& number) {
+  std::size_t k = 0;
+  for (char& c : pattern) {
+    if (c == '#') c = number[k++ % number.size()];
+  }
+  return pattern;
+}
+
+std::string amongCommonLines(const ShapeRow& row) {
+  static const std::vector<std::string> kNumbers = {"13815030001", "13715030002", "13915030003", "13815039999"};
+  std::string text;
+  std::size_t n = 0;
+  for (std::size_t run = 1; run <= 12; ++run) {
+    for (std::size_t i = 0; i < run; ++i) text += withDigits(row.common, kNumbers[n++ % kNumbers.size()]);
+    text += row.odd;
+  }
+  for (std::size_t i = 0; i < 20; ++i) text += withDigits(row.common, kNumbers[n++ % kNumbers.size()]);
+  return text;
+}
+
+class FormRunsOfOneShape : public TempFolder, public ::testing::WithParamInterface<ShapeRow> {};
+
+TEST_P(FormRunsOfOneShape, WriteWhatTheReferenceWrites) {
+  const ShapeRow& row = GetParam();
+  SegmentSet segments{TextOrder(std::locale::classic())};
+  segments.addLines(row.segments);
+  const std::string text = amongCommonLines(row);
+  const std::string numbersPath = writeFile("numbers.txt", text);
+  FilterMode mode;
+  mode.exclude = row.exclude;
+  mode.form = row.form;
+  const std::string expected = referenceFormOutput(text, segments, mode);
+  LineList list;
+  list.load(numbersPath);
+  NumbersStream stream;
+  stream.open(numbersPath);
+  for (const ScanKernel& kernel : scanKernels()) {
+    for (const std::size_t pieceBytes : {RunSplit::kDefaultPieceBytes, std::size_t{100}, std::size_t{333}}) {
+      SCOPED_TRACE(std::string(kernel.name) + ", pieces of " + std::to_string(pieceBytes));
+      StreamSplit split;
+      split.kernel = &kernel;
+      split.pieceBytes = pieceBytes;
+      split.threads = 2;
+      std::atomic<std::int32_t> processed{0};
+      std::atomic<bool> stop{false};
+      if (!row.exclude) {
+        KeptLines kept;
+        runFilter(list, segments, kept, path("list.txt"), processed, CancelToken(stop), split, FileEnv::standard(),
+                  row.form);
+        EXPECT_EQ(visible(readFile(path("list.txt"))), visible(expected));
+      }
+      streamFilter(stream, segments, path("stream.txt"), processed, CancelToken(stop), split, mode);
+      EXPECT_EQ(visible(readFile(path("stream.txt"))), visible(expected));
+    }
+  }
+}
+
+const std::vector<std::string> kSegments = {"1381503", "1391503"};
+// A letter among the segments: the table remembers each prefix's answer.
+const std::vector<std::string> kSegmentsWithALetter = {"1381503", "1391503", "138150a"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FormRunsOfOneShape,
+    ::testing::Values(
+        // Another first digit, country code, separator, a letter, an LF
+        // among CR LFs, a longer and a shorter line, blanks to trim.
+        ShapeRow{"NationalOddLines", "+86 ### #### ####\r\n",
+                 "+86 238 1503 0001\r\n+87 138 1503 0001\r\n+86-138 1503 0001\r\n+86 138 1503 000x\r\n"
+                 "+86 138 1503 0001\n+86 138 1503 00011\r\n+86 138 1503 001\r\n +86 138 1503 0001\r\n",
+                 kSegments, national(), false},
+        ShapeRow{"NationalNormalizedExcluded", "+86 ### #### ####\r\n", "+86 238 1503 0001\r\n0086 138 1503 0001\r\n",
+                 kSegments, national(true), true},
+        ShapeRow{"NationalLfLinesAndALoneCr", "0086 ###-####-####\n", "0086 138-1503-0001\r0086 138-1503-0001\r\n",
+                 kSegments, national(), false},
+        ShapeRow{"NationalLinesOf32Bytes", "[0086] -- (###) -- [####] - ####\r\n", "8613815030001\r\n", kSegments,
+                 national(), false},
+        ShapeRow{"NationalKeyDigitsFarApart", "#  #  #  #  #  #  #  #  #  #  #\r\n", "1 3 8 1 5 0 3 0 0 0 1\r\n",
+                 kSegments, national(), false},
+        ShapeRow{"NationalRememberedTable", "+86 ### #### ####\r\n", "+86 138 150a 0001\r\n", kSegmentsWithALetter,
+                 national(), false},
+        // Records of 31 to 33 and 63 to 65 bytes, a quote after the number,
+        // a doubled quote before it, an empty field, blanks in the field and
+        // at the end, a lone CR and a CR before a CR LF.
+        ShapeRow{"ColumnOddRecords", "\"王伟\",###########,南京\r\n",
+                 "\"" + std::string(15, 'x') + "\",13815030001,y\r\n\"" + std::string(16, 'x') + "\",13815030001,y\r\n\"" +
+                     std::string(17, 'x') + "\",13815030001,y\r\n\"" + std::string(47, 'x') + "\",13815030001,y\r\n\"" +
+                     std::string(48, 'x') + "\",13815030001,y\r\n\"" + std::string(49, 'x') +
+                     "\",13815030001,y\r\n\"王\",13815030001,\"南,京\"\r\n\"王\"\"伟\",13815030001,南京\r\n"
+                     "\"王\",,13815030001\r\n\"王\", 13815030001 ,南京\r\n\"王\",13815030001,南京 \r\n"
+                     "\"王\",13815030001\r\"王\",13815030001\r\r\n\"王,伟\",13815030001\r\n\"王\"x,13815030001\r\n",
+                 kSegments, column(2, ','), false},
+        ShapeRow{"ColumnNationalNormalizedExcluded", "王;+86 ### #### ####\n", "王;+86 238 1503 0001\n李;x\n", kSegments,
+                 column(2, ';', true, true), true},
+        // 蓉 in GB18030 is C8 7C: its '|' splits nothing.
+        ShapeRow{"ColumnGb18030Bars", "\xc8\x7c\xcd\xf5|###########|x\r\n", "a|13815030001|b\r\n\xc8\x7c|x|13815030001\r\n",
+                 kSegments, column(2, '|'), false},
+        ShapeRow{"ColumnRememberedTable", "a\t###########\r\n", "a\t138150a0001\r\n", kSegmentsWithALetter,
+                 column(2, '\t'), false}),
+    [](const ::testing::TestParamInfo<ShapeRow>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // --- what the counts and --unique see ---------------------------------------
 
