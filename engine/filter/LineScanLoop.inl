@@ -355,8 +355,14 @@ struct ColumnRules {
   bool exact = false;
   std::size_t digits = 0;  // 1 to 8: the prefix length
   const std::uint64_t* table = nullptr;
+  unsigned digitMask = 0;   // the key's bytes
 #if defined(TARVEX_SCAN_AVX2)
   __m128i keyGather = {};  // the first `digits` bytes to bytes 8 - digits .. 7, zeros before
+  // Constants kept here rather than made again for every record.
+  __m128i zeros = {};
+  __m128i nines = {};
+  __m128i tens = {};
+  __m128i hundreds = {};
 #endif
 };
 
@@ -369,7 +375,12 @@ SCAN_TARGET inline ColumnRules columnRulesOf(const ScanRules& rules) {
   c.exact = rules.exact;
   c.digits = rules.digits;
   c.table = rules.table;
+  c.digitMask = (1u << c.digits) - 1;
 #if defined(TARVEX_SCAN_AVX2)
+  c.zeros = _mm_set1_epi8('0');
+  c.nines = _mm_set1_epi8(9);
+  c.tens = _mm_set1_epi16(0x010A);
+  c.hundreds = _mm_set1_epi32(0x00010064);
   alignas(16) unsigned char gather[16];
   std::memset(gather, 0x80, sizeof gather);
   for (std::size_t i = 0; i < c.digits && i < 8; ++i) gather[8 - c.digits + i] = static_cast<unsigned char>(i);
@@ -382,16 +393,16 @@ SCAN_TARGET inline ColumnRules columnRulesOf(const ScanRules& rules) {
 // is no digit.
 SCAN_TARGET inline std::int64_t digitKeyOf(const char* p, const ColumnRules& c) {
 #if defined(TARVEX_SCAN_AVX2)
-  const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
-  const auto digitBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
-  if ((~digitBits & ((1u << c.digits) - 1)) != 0) return -1;
+  const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), c.zeros);
+  const auto digitBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, c.nines), d)));
+  if ((~digitBits & c.digitMask) != 0) return -1;
   __m128i v = _mm_shuffle_epi8(d, c.keyGather);
-  v = _mm_maddubs_epi16(v, _mm_set1_epi16(0x010A));   // 10 x first + second
-  v = _mm_madd_epi16(v, _mm_set1_epi32(0x00010064));  // 100 x first pair + second
+  v = _mm_maddubs_epi16(v, c.tens);      // 10 x first + second
+  v = _mm_madd_epi16(v, c.hundreds);     // 100 x first pair + second
   const auto x = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
   return static_cast<std::int64_t>((x & 0xFFFFFFFFu) * 10000 + (x >> 32));
 #else
-  if ((nonDigits16(p) & ((1u << c.digits) - 1)) != 0) return -1;
+  if ((nonDigits16(p) & c.digitMask) != 0) return -1;
   return keyOf(p, static_cast<unsigned>(8 * (8 - c.digits)));
 #endif
 }
@@ -434,24 +445,22 @@ SCAN_TARGET inline __attribute__((always_inline)) bool columnRecord(const char* 
   // A NUL delimiter (none found) matches no byte of a line.
   const std::uint64_t delimiters = bits.delimiters & used;
   const std::uint64_t quotes = bits.quotes & used;
-  // Past the fields before the number's. A byte after the record is its
-  // end (CR, LF, NUL), never a quote.
+  // Past the fields before the number's, from the masks alone.
   std::size_t start = 0;
   for (std::size_t field = 1; field < form.column; ++field) {
-    std::size_t from = start;
-    if (p[start] == '"') {
-      const std::uint64_t close = quotes & (~std::uint64_t{0} << start << 1);
-      if (close == 0) return false;
-      const auto at = static_cast<std::size_t>(std::countr_zero(close));
-      if (p[at + 1] == '"') return false;
-      from = at;
+    std::uint64_t after = delimiters & (~std::uint64_t{0} << start);
+    if (((quotes >> start) & 1) != 0) {
+      const std::uint64_t rest = quotes & (~std::uint64_t{0} << start << 1);
+      const std::uint64_t close = rest & (0 - rest);
+      // None, or doubled (a quote right after it, inside the record).
+      if (close == 0 || (quotes & (close << 1)) != 0) return false;
+      after = delimiters & (0 - close);
     }
-    const std::uint64_t after = delimiters & (~std::uint64_t{0} << from);
     if (after == 0) return false;  // fewer fields
     start = static_cast<std::size_t>(std::countr_zero(after)) + 1;
     if (start >= length) return false;
   }
-  if (p[start] == '"') return false;
+  if (((quotes >> start) & 1) != 0) return false;
   const std::uint64_t next = delimiters & (~std::uint64_t{0} << start);
   const std::size_t end = next == 0 ? length : static_cast<std::size_t>(std::countr_zero(next));
   const char* first = p + start;

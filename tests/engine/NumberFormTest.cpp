@@ -2,7 +2,9 @@
 // record, the delimiter found from the first lines, and whole runs in each
 // form, in memory and streamed in pieces smaller than a line, with every
 // kernel; the counts and the split reading the number each kept line was
-// compared by; the hint for a run that kept nothing.
+// compared by; odd lines among many of one shape (the groups and the
+// record loop) and a scan cut at every byte of what was read; the hint for
+// a run that kept nothing.
 
 #include <atomic>
 #include <locale>
@@ -347,8 +349,10 @@ TEST_P(FormRunsOfOneShape, WriteWhatTheReferenceWrites) {
                   row.form);
         EXPECT_EQ(visible(readFile(path("list.txt"))), visible(expected));
       }
-      streamFilter(stream, segments, path("stream.txt"), processed, CancelToken(stop), split, mode);
+      const StreamTotals totals = streamFilter(stream, segments, path("stream.txt"), processed, CancelToken(stop),
+                                               split, mode);
       EXPECT_EQ(visible(readFile(path("stream.txt"))), visible(expected));
+      EXPECT_EQ(totals.lines, list.count());
     }
   }
 }
@@ -385,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string(48, 'x') + "\",13815030001,y\r\n\"" + std::string(49, 'x') +
                      "\",13815030001,y\r\n\"王\",13815030001,\"南,京\"\r\n\"王\"\"伟\",13815030001,南京\r\n"
                      "\"王\",,13815030001\r\n\"王\", 13815030001 ,南京\r\n\"王\",13815030001,南京 \r\n"
-                     "\"王\",13815030001\r\"王\",13815030001\r\r\n\"王,伟\",13815030001\r\n\"王\"x,13815030001\r\n",
+                     "\"王\",13815030001\r\"王\",13815030001\r\r\n\"王,伟\",13815030001\r\n\"王\"x,13815030001\r\n"
+                     "\"王\"\",13815030001\",13715030002\r\n",
                  kSegments, column(2, ','), false},
         ShapeRow{"ColumnNationalNormalizedExcluded", "王;+86 ### #### ####\n", "王;+86 238 1503 0001\n李;x\n", kSegments,
                  column(2, ';', true, true), true},
@@ -395,6 +400,65 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeRow{"ColumnRememberedTable", "a\t###########\r\n", "a\t138150a0001\r\n", kSegmentsWithALetter,
                  column(2, '\t'), false}),
     [](const ::testing::TestParamInfo<ShapeRow>& paramInfo) { return std::string(paramInfo.param.name); });
+
+// --- a form scan cut by the end of what was read -------------------------------
+
+// What was read ends at every byte of many lines of one shape (the groups
+// and the record loop run up to the cut, a CR LF cut in two among them):
+// the scan stops at the line that goes on past it, and a second scan from
+// there gives the rest; the two together are the reference.
+struct CutRow {
+  const char* name;
+  std::string common;  // as ShapeRow's
+  NumberForm form;
+};
+
+void PrintTo(const CutRow& row, std::ostream* os) { *os << row.name; }
+
+class FormScanCut : public ::testing::TestWithParam<CutRow> {};
+
+TEST_P(FormScanCut, AtEveryByteIsReadOnFromTheCut) {
+  const CutRow& row = GetParam();
+  std::string text;
+  for (const char* number : {"13815030001", "13715030002", "13915030003", "13815039999", "13815030005", "13815030006",
+                             "13915030007", "13815030008", "13715030009", "13815030010", "13815030011", "13815030012"}) {
+    text += withDigits(row.common, number);
+  }
+  text += "13815030013";  // no line end: every cut leaves a line unread
+  SegmentSet segments{TextOrder(std::locale::classic())};
+  segments.addLines(kSegments);
+  FilterMode mode;
+  mode.form = row.form;
+  const std::string expected = referenceFormOutput(text, segments, mode);
+  const auto lineCount = static_cast<std::int64_t>(referenceLines(text).size());
+  const std::string whole = text + std::string(kScanPadding, '\0');
+  std::atomic<bool> stop{false};
+  for (const ScanKernel& kernel : scanKernels()) {
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      SCOPED_TRACE(std::string(kernel.name) + ", cut at " + std::to_string(cut));
+      SegmentLookup lookup(segments, 7);
+      const ScanRules rules = ScanRules::of(lookup, 7, false, &row.form);
+      KeptLines kept;
+      const std::string partial = text.substr(0, cut) + std::string(kScanPadding, '\0');
+      const ScanResult first =
+          kernel.scan(ScanText{partial.data(), 0, text.size(), cut, false}, rules, lookup, kept, CancelToken(stop));
+      ASSERT_EQ(first.end, ScanEnd::NeedMore);
+      EXPECT_LE(first.pos, cut);
+      const ScanResult rest = kernel.scan(ScanText{whole.data(), first.pos, text.size(), text.size(), true}, rules,
+                                          lookup, kept, CancelToken(stop));
+      EXPECT_EQ(visible(kept.bytes()), visible(expected));
+      EXPECT_EQ(first.lines + rest.lines, lineCount);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FormScanCut,
+                         ::testing::Values(CutRow{"National", "+86 ### #### ####\r\n", national()},
+                                           CutRow{"Column", "\"王伟\",###########,南京\r\n", column(2, ',')},
+                                           CutRow{"ColumnLf", "王伟;###########;南京\n", column(2, ';')}),
+                         [](const ::testing::TestParamInfo<CutRow>& paramInfo) {
+                           return std::string(paramInfo.param.name);
+                         });
 
 // --- what the counts and --unique see ---------------------------------------
 
