@@ -264,6 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Short records are compared as an empty number: kept only by exclude.
         FormRow{"ShortRecordsExcluded", "a,13815030001\nb\n\nc,13715030002\n", {"1381503"}, column(2), true,
                 "b\r\n\r\nc,13715030002\r\n"},
+        // Normalized, such a record is written as its empty number.
+        FormRow{"ShortRecordsNormalizedExcluded", "a,13815030001\nb\n", {"1381503"}, column(2, ',', false, true),
+                true, "\r\n"},
         FormRow{"EmptyFieldIsNoNumber", "x,13715030000\na,,13815030001\n", {"1381503"}, column(2), false, ""},
         FormRow{"TabRecordKeepsItsLeadingEmptyField", "\t13815030001\tx\r\n", {"1381503"}, column(2, '\t'), false,
                 "\t13815030001\tx\r\n"},
