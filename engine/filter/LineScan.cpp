@@ -71,12 +71,7 @@ void decideFormLine(std::string_view line, const ScanRules& rules, SegmentLookup
   char national[kNationalDigits];
   const auto [written, number] = readFormNumber(line, form, national, unquoted);
   const bool found = lookup.contains(number.substr(0, rules.prefixLength));
-  if (found == rules.exclude) return;
-  if (form.normalize) {
-    kept.append(number);
-  } else {
-    kept.append(written, number);
-  }
+  if (found != rules.exclude) keepFormLine(written, number, rules, kept);
 }
 
 }  // namespace tarvex

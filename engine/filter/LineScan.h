@@ -21,8 +21,10 @@
 // that stops has examined exactly `lines` lines, every one of them whole.
 //
 // A run in another number form than the plain one (NumberForm.h) takes
-// no fast path: every line goes to decideFormLine, which gives each kept
-// line the number it was compared by (KeptLines.h).
+// paths of its own: national lines of one shape in groups, records one
+// after another from the masks of their 64 bytes, and every other line
+// through decideFormLine, which gives each kept line the number it was
+// compared by (KeptLines.h) unless nothing reads those.
 //
 // Threads: any number of scans at once, each with its own lookup and kept
 // lines; the rules and the digit table are shared (see DigitPrefixTable).
@@ -52,6 +54,9 @@ struct ScanRules {
   bool exact = false;
   // Null for the plain form, whose lines the fast paths take.
   const NumberForm* form = nullptr;
+  // A form run's kept lines carry the numbers they were compared by
+  // (KeptLines.h); false when nothing reads them (RunSplit::numbersRead).
+  bool formNumbers = true;
 
   static ScanRules of(const SegmentLookup& lookup, std::size_t prefixLength, bool exclude,
                       const NumberForm* form = nullptr);
@@ -100,5 +105,16 @@ void decideLine(std::string_view line, const ScanRules& rules, SegmentLookup& lo
 // the form says, cut and looked up; a kept line is appended as written
 // with that number beside it, or as the number alone with normalize.
 void decideFormLine(std::string_view line, const ScanRules& rules, SegmentLookup& lookup, KeptLines& kept);
+
+// How a form run keeps a line written as `written` and compared as `number`.
+inline void keepFormLine(std::string_view written, std::string_view number, const ScanRules& rules, KeptLines& kept) {
+  if (rules.form->normalize) {
+    kept.append(number);
+  } else if (rules.formNumbers) {
+    kept.append(written, number);
+  } else {
+    kept.append(written);
+  }
+}
 
 }  // namespace tarvex

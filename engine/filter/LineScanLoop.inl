@@ -143,14 +143,17 @@ SCAN_TARGET inline int answerOf(std::uint32_t key, const std::uint64_t* words) {
 // The shape of the last national line taken (where its digits and its
 // other bytes stand): an export writes every number alike, so the next
 // line is checked against it with a few compares and its digits gathered
-// with two shuffles (AVX2 kernel; the plain one reads them one by one).
+// with two shuffles (AVX2 kernel; the plain one takes such lines in groups
+// only, below).
 struct NationalShape {
   std::size_t length = 0;  // 0: none yet
-#if defined(TARVEX_SCAN_AVX2)
   std::uint32_t digitBits = 0;
-  std::uint32_t used = 0;
   std::size_t skip = 0;  // the country code's digits
-  __m128i line[2] = {};  // the last line's bytes: the same non-digits are wanted
+  std::uint32_t version = 0;  // changes with the shape
+  char bytes[32] = {};  // the last line's: the same non-digits are wanted
+#if defined(TARVEX_SCAN_AVX2)
+  std::uint32_t used = 0;
+  __m128i line[2] = {};  // the same bytes, loaded
   __m128i gather[2] = {};  // each half's digits to their places, in order
   __m128i leadWant = {};  // the country code and the first digit 1 ...
   std::uint32_t leadMask = 0;  // ... in these bytes of the gathered digits
@@ -160,6 +163,15 @@ struct NationalShape {
 // Remembers the shape of a national line of `count` digits at `digitBits`.
 SCAN_TARGET inline void rememberShape(NationalShape& shape, const char* p, std::size_t length,
                                       std::uint32_t digitBits, std::size_t skip) {
+  if (shape.length == length && shape.digitBits == digitBits && shape.skip == skip &&
+      std::memcmp(shape.bytes, p, length) == 0) {
+    return;
+  }
+  ++shape.version;
+  shape.length = length;
+  shape.digitBits = digitBits;
+  shape.skip = skip;
+  std::memcpy(shape.bytes, p, 32);
 #if defined(TARVEX_SCAN_AVX2)
   alignas(16) unsigned char gather[2][16];
   alignas(16) char lead[16] = {};
@@ -170,19 +182,13 @@ SCAN_TARGET inline void rememberShape(NationalShape& shape, const char* p, std::
     gather[at / 16][k] = static_cast<unsigned char>(at % 16);
   }
   std::memcpy(lead, skip == 2 ? "861" : skip == 4 ? "00861" : "1", skip + 1);
-  shape.length = length;
-  shape.digitBits = digitBits;
   shape.used = length == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << length) - 1;
-  shape.skip = skip;
   shape.line[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   shape.line[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
   shape.gather[0] = _mm_load_si128(reinterpret_cast<const __m128i*>(gather[0]));
   shape.gather[1] = _mm_load_si128(reinterpret_cast<const __m128i*>(gather[1]));
   shape.leadWant = _mm_load_si128(reinterpret_cast<const __m128i*>(lead));
   shape.leadMask = (1u << (skip + 1)) - 1;
-#else
-  (void)p, (void)digitBits, (void)skip;
-  shape.length = length;
 #endif
 }
 
@@ -195,11 +201,7 @@ SCAN_TARGET inline void keepNational(const char* p, std::size_t length, const ch
   if (answer < 0) answer = lookup.containsDigitsSlow(key, std::string_view(number, rules.digits)) ? 1 : 0;
   if ((answer != 0) == rules.exclude) return;
   const std::string_view national(number, kNationalDigits);
-  if (rules.form->normalize) {
-    kept.append(national);
-  } else {
-    kept.append(std::string_view(p, length), national);
-  }
+  keepFormLine(std::string_view(p, length), national, rules, kept);
 }
 
 // A line of the remembered shape: true when taken.
@@ -290,84 +292,204 @@ SCAN_TARGET inline bool nationalLine(const char* p, std::size_t length, const Sc
 
 // ---- a record's column -----------------------------------------------------
 
-// Bit i set where byte i of the 64 at p is c.
-SCAN_TARGET inline std::uint64_t bytesEqual64(const char* p, char c) {
-  std::uint64_t bits = 0;
+// The 64 bytes at p: bit i set where byte i is the delimiter, a quote, a
+// byte of 128 or more, a line's end (CR, LF, NUL). One pass of loads.
+struct RecordBits {
+  std::uint64_t delimiters;
+  std::uint64_t quotes;
+  std::uint64_t high;
+  std::uint64_t ends;
+};
+
+// The same for a record that ends in the 64 bytes at p: false when none
+// does. A record ending in the first 32 (AVX2) gets their bits alone.
+SCAN_TARGET inline bool recordAt(const char* p, char delimiter, RecordBits& bits);
+
+SCAN_TARGET inline RecordBits recordBits(const char* p, char delimiter) {
+#if defined(TARVEX_SCAN_AVX2)
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i d = _mm256_set1_epi8(delimiter);
+  const __m256i q = _mm256_set1_epi8('"');
+  // A byte is CR, LF or NUL when it equals the entry of its low half in
+  // this table (a byte of 128 or more looks up a zero, which it is not).
+  const __m256i endOf = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\n', 0, 0, '\r', 0, 0,  //
+                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\n', 0, 0, '\r', 0, 0);
+  return {mask64(_mm256_cmpeq_epi8(a, d), _mm256_cmpeq_epi8(b, d)),
+          mask64(_mm256_cmpeq_epi8(a, q), _mm256_cmpeq_epi8(b, q)), mask64(a, b),
+          mask64(_mm256_cmpeq_epi8(a, _mm256_shuffle_epi8(endOf, a)),
+                 _mm256_cmpeq_epi8(b, _mm256_shuffle_epi8(endOf, b)))};
+#elif defined(__SSE2__)
+  RecordBits bits{0, 0, 0, 0};
   for (int i = 0; i < 4; ++i) {
-#if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))))
-            << (16 * i);
-#else
-    for (int k = 0; k < 16; ++k) bits |= std::uint64_t{p[16 * i + k] == c} << (16 * i + k);
-#endif
+    const auto at = [&](__m128i m) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * i);
+    };
+    bits.delimiters |= at(_mm_cmpeq_epi8(v, _mm_set1_epi8(delimiter)));
+    bits.quotes |= at(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    bits.high |= at(v);
+    bits.ends |= at(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                 _mm_cmpeq_epi8(v, _mm_setzero_si128())));
   }
   return bits;
+#else
+  RecordBits bits{0, 0, 0, 0};
+  for (int i = 0; i < 64; ++i) {
+    bits.delimiters |= std::uint64_t{p[i] == delimiter} << i;
+    bits.quotes |= std::uint64_t{p[i] == '"'} << i;
+    bits.high |= std::uint64_t{static_cast<unsigned char>(p[i]) >= 0x80} << i;
+    bits.ends |= std::uint64_t{p[i] == '\r' || p[i] == '\n' || p[i] == '\0'} << i;
+  }
+  return bits;
+#endif
+}
+
+// What a column's records are decided by, taken from the rules once per
+// scan so that the record loop keeps them at hand.
+struct ColumnRules {
+  std::size_t column = 0;
+  char delimiter = '\0';
+  bool national = false;
+  bool exclude = false;
+  bool exact = false;
+  std::size_t digits = 0;  // 1 to 8: the prefix length
+  const std::uint64_t* table = nullptr;
+  unsigned digitMask = 0;   // the key's bytes
+#if defined(TARVEX_SCAN_AVX2)
+  __m128i keyGather = {};  // the first `digits` bytes to bytes 8 - digits .. 7, zeros before
+  // Constants kept here rather than made again for every record.
+  __m128i zeros = {};
+  __m128i nines = {};
+  __m128i tens = {};
+  __m128i hundreds = {};
+#endif
+};
+
+SCAN_TARGET inline ColumnRules columnRulesOf(const ScanRules& rules) {
+  ColumnRules c;
+  c.column = rules.form->column;
+  c.delimiter = rules.form->delimiter;
+  c.national = rules.form->national;
+  c.exclude = rules.exclude;
+  c.exact = rules.exact;
+  c.digits = rules.digits;
+  c.table = rules.table;
+  c.digitMask = (1u << c.digits) - 1;
+#if defined(TARVEX_SCAN_AVX2)
+  c.zeros = _mm_set1_epi8('0');
+  c.nines = _mm_set1_epi8(9);
+  c.tens = _mm_set1_epi16(0x010A);
+  c.hundreds = _mm_set1_epi32(0x00010064);
+  alignas(16) unsigned char gather[16];
+  std::memset(gather, 0x80, sizeof gather);
+  for (std::size_t i = 0; i < c.digits && i < 8; ++i) gather[8 - c.digits + i] = static_cast<unsigned char>(i);
+  c.keyGather = _mm_load_si128(reinterpret_cast<const __m128i*>(gather));
+#endif
+  return c;
+}
+
+// The key of the `digits` bytes at p (16 readable), or -1 when one of them
+// is no digit.
+SCAN_TARGET inline std::int64_t digitKeyOf(const char* p, const ColumnRules& c) {
+#if defined(TARVEX_SCAN_AVX2)
+  const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), c.zeros);
+  const auto digitBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, c.nines), d)));
+  if ((~digitBits & c.digitMask) != 0) return -1;
+  __m128i v = _mm_shuffle_epi8(d, c.keyGather);
+  v = _mm_maddubs_epi16(v, c.tens);      // 10 x first + second
+  v = _mm_madd_epi16(v, c.hundreds);     // 100 x first pair + second
+  const auto x = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
+  return static_cast<std::int64_t>((x & 0xFFFFFFFFu) * 10000 + (x >> 32));
+#else
+  if ((nonDigits16(p) & c.digitMask) != 0) return -1;
+  return keyOf(p, static_cast<unsigned>(8 * (8 - c.digits)));
+#endif
 }
 
 // The --column form's common records (at most 64 bytes, nothing to trim at
 // their ends, no quote doubled before the number's field, the field itself
 // unquoted; with a '|' delimiter, ASCII only): the field found from the
-// masks of its delimiters and quotes, decided and kept here, and true
-// returned. Any other record is left to decideFormLine, which gives the
-// same answer for every record this takes.
-SCAN_TARGET inline bool columnLine(const char* p, std::size_t length, const ScanRules& rules, SegmentLookup& lookup,
-                                   KeptLines& kept) {
-  const NumberForm& form = *rules.form;
-  if (length == 0 || length > 64 || static_cast<unsigned char>(p[0]) <= 32 ||
-      static_cast<unsigned char>(p[length - 1]) <= 32) {
+// masks of its delimiters and quotes (`bits`, of the 64 bytes at p),
+// decided and kept here, and true returned. Any other record is left to
+// decideFormLine, which gives the same answer for every record this takes.
+SCAN_TARGET inline bool recordAt(const char* p, char delimiter, RecordBits& bits) {
+#if defined(TARVEX_SCAN_AVX2)
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i endOf = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\n', 0, 0, '\r', 0, 0,  //
+                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\n', 0, 0, '\r', 0, 0);
+  const auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, _mm256_shuffle_epi8(endOf, a))));
+  if (ends != 0) {
+    bits.ends = ends;
+    bits.delimiters = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, _mm256_set1_epi8(delimiter))));
+    bits.quotes = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, _mm256_set1_epi8('"'))));
+    bits.high = static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
+    return true;
+  }
+#endif
+  bits = recordBits(p, delimiter);
+  return bits.ends != 0;
+}
+
+// Inlined in both of its callers: a call per record costs a fifth of it.
+SCAN_TARGET inline __attribute__((always_inline)) bool columnRecord(const char* p, std::size_t length,
+                                                                    const RecordBits& bits, const ColumnRules& form,
+                                                                    const ScanRules& rules, SegmentLookup& lookup,
+                                                                    KeptLines& kept) {
+  if (length - 1 >= 64 || static_cast<unsigned char>(p[0]) <= 32 || static_cast<unsigned char>(p[length - 1]) <= 32) {
     return false;
   }
-  const std::uint64_t used = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
-  if (form.delimiter == '|') {
-    // GB18030 may hide a '|' in a character: such records go the long way.
-    std::uint64_t high = 0;
-    for (std::size_t i = 0; i < length; ++i) high |= static_cast<unsigned char>(p[i]) >> 7;
-    if (high != 0) return false;
-  }
-  const std::uint64_t delimiters = form.delimiter == '\0' ? 0 : bytesEqual64(p, form.delimiter) & used;
-  const std::uint64_t quotes = bytesEqual64(p, '"') & used;
-  // Past the fields before the number's.
+  const std::uint64_t used = ~std::uint64_t{0} >> (64 - length);
+  // GB18030 may hide a '|' in a character: such records go the long way.
+  if (form.delimiter == '|' && (bits.high & used) != 0) return false;
+  // A NUL delimiter (none found) matches no byte of a line.
+  const std::uint64_t delimiters = bits.delimiters & used;
+  const std::uint64_t quotes = bits.quotes & used;
+  // Past the fields before the number's, from the masks alone.
   std::size_t start = 0;
   for (std::size_t field = 1; field < form.column; ++field) {
-    std::size_t from = start;
-    if (p[start] == '"') {
-      const std::uint64_t close = quotes & ~((std::uint64_t{2} << start) - 1);
-      if (close == 0) return false;
-      const auto at = static_cast<std::size_t>(std::countr_zero(close));
-      if (at + 1 < length && p[at + 1] == '"') return false;
-      from = at;
+    std::uint64_t after = delimiters & (~std::uint64_t{0} << start);
+    if (((quotes >> start) & 1) != 0) {
+      const std::uint64_t rest = quotes & (~std::uint64_t{0} << start << 1);
+      const std::uint64_t close = rest & (0 - rest);
+      // None, or doubled (a quote right after it, inside the record).
+      if (close == 0 || (quotes & (close << 1)) != 0) return false;
+      after = delimiters & (0 - close);
     }
-    const std::uint64_t after = delimiters & ~((std::uint64_t{1} << from) - 1);
     if (after == 0) return false;  // fewer fields
     start = static_cast<std::size_t>(std::countr_zero(after)) + 1;
     if (start >= length) return false;
   }
-  if (p[start] == '"') return false;
-  const std::uint64_t next = delimiters & ~((std::uint64_t{1} << start) - 1);
+  if (((quotes >> start) & 1) != 0) return false;
+  const std::uint64_t next = delimiters & (~std::uint64_t{0} << start);
   const std::size_t end = next == 0 ? length : static_cast<std::size_t>(std::countr_zero(next));
-  std::string_view number(p + start, end - start);
-  while (!number.empty() && static_cast<unsigned char>(number.front()) <= 32) number.remove_prefix(1);
-  while (!number.empty() && static_cast<unsigned char>(number.back()) <= 32) number.remove_suffix(1);
+  const char* first = p + start;
+  const char* last = p + end;
+  while (first < last && static_cast<unsigned char>(*first) <= 32) ++first;
+  while (last > first && static_cast<unsigned char>(last[-1]) <= 32) --last;
+  std::string_view number(first, static_cast<std::size_t>(last - first));
   char national[16];  // 16 readable bytes for the digit test below
   if (form.national && readNationalNumber(number, national)) number = std::string_view(national, kNationalDigits);
   bool found;
-  const std::size_t digits = rules.digits;
-  if (number.size() >= digits && (nonDigits16(number.data()) & ((1u << digits) - 1)) == 0) {
-    const std::uint32_t key = keyOf(number.data(), static_cast<unsigned>(8 * (8 - digits)));
-    int answer = rules.exact ? answerOf<Table::Exact>(key, rules.table) : answerOf<Table::Remembered>(key, rules.table);
+  const std::size_t digits = form.digits;
+  const std::int64_t digitKey = number.size() >= digits ? digitKeyOf(number.data(), form) : -1;
+  if (digitKey >= 0) {
+    const auto key = static_cast<std::uint32_t>(digitKey);
+    int answer = form.exact ? answerOf<Table::Exact>(key, form.table) : answerOf<Table::Remembered>(key, form.table);
     if (answer < 0) answer = lookup.containsDigitsSlow(key, number.substr(0, digits)) ? 1 : 0;
     found = answer != 0;
   } else {
     found = lookup.contains(number.substr(0, rules.prefixLength));
   }
-  if (found == rules.exclude) return true;
-  if (form.normalize) {
-    kept.append(number);
-  } else {
-    kept.append(std::string_view(p, length), number);
-  }
+  if (found == form.exclude) return true;
+  keepFormLine(std::string_view(p, length), number, rules, kept);
   return true;
+}
+
+// A record of the line walk (length 0 to whatever).
+SCAN_TARGET inline bool columnLine(const char* p, std::size_t length, const ColumnRules& form, const ScanRules& rules,
+                                   SegmentLookup& lookup, KeptLines& kept) {
+  return length <= 64 && columnRecord(p, length, recordBits(p, form.delimiter), form, rules, lookup, kept);
 }
 
 // ---- a group of lines of one shape ---------------------------------------
@@ -497,6 +619,153 @@ SCAN_TARGET inline int groupAnswers(const char* p, std::size_t stride, unsigned 
 }
 #endif  // __SSE2__
 
+// ---- national lines of one shape, in groups ---------------------------------
+
+#if defined(__SSE2__)
+// Lines of the last national line's shape (NationalShape: its other bytes
+// as they were, digits where it had digits, the country code and the first
+// digit as they were) ending in the same LF or CR LF, as many as
+// kNationalGroupBytes hold and at most 8: one compare per vector checks
+// the group's every byte, and each key is read from the digits' fixed
+// places. A line of the group is a line nationalLine takes alike.
+constexpr std::size_t kNationalGroupBytes = 128;
+constexpr std::size_t kNationalGroupVecs = kNationalGroupBytes / kVecBytes;
+static_assert(kNationalGroupBytes <= kScanPadding);
+
+struct NationalGroup {
+  std::uint32_t version = 0;  // the NationalShape's it was made from
+  std::size_t stride = 0;     // a line and its end; 0: none made yet
+  std::size_t lines = 0;      // a group's; 0: the shape makes no group
+  std::size_t keyDigits = 0;
+  std::size_t keyAt[8] = {};  // each key digit's place in a line
+  Vec low[kNationalGroupVecs];
+  Vec range[kNationalGroupVecs];
+#if defined(TARVEX_SCAN_AVX2)
+  std::size_t keyFrom[8] = {};  // where line i's key bytes are loaded; line 0's past the group
+  __m256i keyGather = {};       // the key's digits of the 16 bytes loaded to bytes 8 - digits .. 7
+#endif
+};
+
+SCAN_TARGET inline void nationalGroupOf(NationalGroup& group, const NationalShape& shape, std::size_t stride,
+                                        std::size_t digits) {
+  group.version = shape.version;
+  group.stride = stride;
+  group.lines = 0;
+  const std::size_t length = shape.length;
+  std::uint32_t bits = shape.digitBits;
+  std::uint32_t lead = 0;  // the country code's digits and the number's first
+  for (std::size_t i = 0; i <= shape.skip; ++i) {
+    lead |= bits & (0u - bits);
+    if (i < shape.skip) bits &= bits - 1;
+  }
+  group.keyDigits = digits;
+  for (std::size_t i = 0; i < digits; ++i, bits &= bits - 1) {
+    group.keyAt[i] = static_cast<std::size_t>(std::countr_zero(bits));
+  }
+  alignas(32) unsigned char low[kNationalGroupBytes];
+  alignas(32) unsigned char range[kNationalGroupBytes];
+  const std::size_t lines = std::min<std::size_t>(8, kNationalGroupBytes / stride);
+  for (std::size_t j = 0; j < kNationalGroupBytes; ++j) {
+    const std::size_t k = j % stride;
+    if (j >= lines * stride) {
+      low[j] = 0;  // after the group: anything
+      range[j] = 255;
+    } else if (k >= length) {
+      low[j] = stride == length + 2 && k == length ? '\r' : '\n';
+      range[j] = 0;
+    } else if (((shape.digitBits & ~lead) >> k) & 1) {
+      low[j] = '0';
+      range[j] = 9;
+    } else {
+      low[j] = static_cast<unsigned char>(shape.bytes[k]);
+      range[j] = 0;
+    }
+  }
+  for (std::size_t v = 0; v < kNationalGroupVecs; ++v) {
+    std::memcpy(&group.low[v], low + kVecBytes * v, kVecBytes);
+    std::memcpy(&group.range[v], range + kVecBytes * v, kVecBytes);
+  }
+#if defined(TARVEX_SCAN_AVX2)
+  const std::size_t first = group.keyAt[0];
+  if (group.keyAt[digits - 1] - first >= 16) return;  // no group: one load does not hold the key
+  alignas(16) unsigned char gather[16];
+  std::memset(gather, 0x80, sizeof gather);
+  for (std::size_t i = 0; i < digits; ++i) gather[8 - digits + i] = static_cast<unsigned char>(group.keyAt[i] - first);
+  group.keyGather = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(gather)));
+  for (std::size_t i = 0; i < 8; ++i) group.keyFrom[i] = first + (i < lines ? i : 0) * stride;
+#endif
+  group.lines = lines;
+}
+
+SCAN_TARGET inline bool isNationalGroup(const NationalGroup& group, const char* p) {
+  Vec ok = fits(loadVec(p), group.low[0], group.range[0]);
+  for (std::size_t v = 1; v < kNationalGroupVecs; ++v) {
+    ok = both(ok, fits(loadVec(p + kVecBytes * v), group.low[v], group.range[v]));
+  }
+  return allSet(ok);
+}
+
+// Which lines of the group at p the table holds (bit i for line i); -1 when
+// the remembered table has not been asked about one of them yet.
+template <Table T>
+SCAN_TARGET inline int nationalAnswers(const NationalGroup& group, const char* p, const std::uint64_t* words) {
+  int bits = 0;
+#if defined(TARVEX_SCAN_AVX2)
+  for (std::size_t half = 0; 4 * half < group.lines; ++half) {
+    const std::size_t* from = group.keyFrom + 4 * half;
+    const auto at = [p](std::size_t offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset)); };
+    // Lines 0 and 2 in one register, 1 and 3 in the other: the unpack
+    // puts them in order, one key's digits in each 64-bit lane.
+    const __m256i even = _mm256_inserti128_si256(_mm256_castsi128_si256(at(from[0])), at(from[2]), 1);
+    const __m256i odd = _mm256_inserti128_si256(_mm256_castsi128_si256(at(from[1])), at(from[3]), 1);
+    __m256i v = _mm256_unpacklo_epi64(_mm256_shuffle_epi8(even, group.keyGather),
+                                      _mm256_shuffle_epi8(odd, group.keyGather));
+    v = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
+    v = _mm256_maddubs_epi16(v, _mm256_set1_epi16(0x010A));   // 10 x first + second
+    v = _mm256_madd_epi16(v, _mm256_set1_epi32(0x00010064));  // 100 x first pair + second
+    const __m256i keys = _mm256_add_epi64(_mm256_mul_epu32(v, _mm256_set1_epi64x(10000)), _mm256_srli_epi64(v, 32));
+    const int four = answers4<T>(keys, words);
+    if (T == Table::Remembered && four < 0) return -1;
+    bits |= four << (4 * half);
+  }
+#else
+  for (std::size_t i = 0; i < group.lines; ++i) {
+    const char* line = p + i * group.stride;
+    std::uint32_t key = 0;
+    for (std::size_t k = 0; k < group.keyDigits; ++k) key = 10 * key + static_cast<std::uint32_t>(line[group.keyAt[k]] - '0');
+    const int answer = answerOf<T>(key, words);
+    if (T == Table::Remembered && answer < 0) return -1;
+    bits |= answer << i;
+  }
+#endif
+  return bits & ((1 << group.lines) - 1);
+}
+
+// The 11 digits of a line of the shape, in `buffer`.
+SCAN_TARGET inline const char* nationalDigits(const NationalShape& shape, const char* p, char (&buffer)[16]) {
+#if defined(TARVEX_SCAN_AVX2)
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer),
+                   _mm_or_si128(_mm_shuffle_epi8(lo, shape.gather[0]), _mm_shuffle_epi8(hi, shape.gather[1])));
+  return buffer + shape.skip;
+#else
+  std::uint32_t bits = shape.digitBits;
+  for (std::size_t i = 0; i < shape.skip; ++i) bits &= bits - 1;
+  for (std::size_t i = 0; i < kNationalDigits; ++i, bits &= bits - 1) buffer[i] = p[std::countr_zero(bits)];
+  return buffer;
+#endif
+}
+
+// Keeps a line of the shape.
+SCAN_TARGET inline void keepNationalOfShape(const NationalShape& shape, const char* p, const ScanRules& rules,
+                                            KeptLines& kept) {
+  char buffer[16];
+  const std::string_view national(nationalDigits(shape, p, buffer), kNationalDigits);
+  keepFormLine(std::string_view(p, shape.length), national, rules, kept);
+}
+#endif  // __SSE2__
+
 // ---- the loop --------------------------------------------------------------
 
 template <Table T>
@@ -514,8 +783,15 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
   // A national number's common lines need the digit table (a prefix of 1
   // to 8 digits, no longer than the number).
   [[maybe_unused]] NationalShape lastNational;
+#if defined(__SSE2__)
+  [[maybe_unused]] NationalGroup nationalGroup;
+#endif
   [[maybe_unused]] const bool quickColumn =
       T == Table::Forms && rules.form->column != 0 && digits != 0 && digits == rules.prefixLength;
+  [[maybe_unused]] ColumnRules columnRules;
+  if constexpr (T == Table::Forms) {
+    if (quickColumn) columnRules = columnRulesOf(rules);
+  }
   [[maybe_unused]] const bool quickNational = T == Table::Forms && rules.form->national && rules.form->column == 0 &&
                                               digits != 0 && digits == rules.prefixLength;
   // A CR here or later may be the first half of a CR LF not read yet.
@@ -571,6 +847,63 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
         lineByLine = 8;
       }
     }
+    if constexpr (T == Table::Forms) {
+      if (quickNational && lastStride != 0 && lineByLine == 0) {
+        const std::size_t stride = lastStride;
+        if (nationalGroup.version != lastNational.version || nationalGroup.stride != stride) {
+          nationalGroupOf(nationalGroup, lastNational, stride, digits);
+        }
+        const std::size_t G = nationalGroup.lines;
+        if (G != 0) {
+          // A group's lines all start before `end` and end inside what was read.
+          const std::size_t before = std::min(end > (G - 1) * stride ? end - (G - 1) * stride : 0,
+                                              limit >= G * stride ? limit - G * stride + 1 : 0);
+          const unsigned flipLines = flip * ((1u << G) - 1);
+          const std::size_t from = s;
+          while (s < before && isNationalGroup(nationalGroup, text + s)) {
+            const int answers = rules.exact ? nationalAnswers<Table::Exact>(nationalGroup, text + s, words)
+                                            : nationalAnswers<Table::Remembered>(nationalGroup, text + s, words);
+            if (answers < 0) break;
+            for (unsigned keep = static_cast<unsigned>(answers) ^ flipLines; keep != 0; keep &= keep - 1) {
+              keepNationalOfShape(lastNational, text + s + static_cast<std::size_t>(std::countr_zero(keep)) * stride,
+                                  rules, kept);
+            }
+            s += G * stride;
+            if (stopRequested.requested()) {
+              lines += static_cast<std::int64_t>((s - from) / stride);
+              how = ScanEnd::Stopped;
+              goto done;
+            }
+          }
+          lines += static_cast<std::int64_t>((s - from) / stride);
+        }
+        lineByLine = 8;
+      }
+      // Records one after another, each end from one look at its 64
+      // bytes: while a record ends inside them and before `limit` (then
+      // its CR LF, or the CR alone, is certain) and is one columnRecord
+      // takes. Any other goes to the walk below with the 8 after it.
+      if (quickColumn && lineByLine == 0) {
+        const char delimiter = columnRules.delimiter;
+        const std::size_t before = std::min(end, limit > 64 ? limit - 64 : 0);
+        while (s < before) {
+          const char* const p = text + s;
+          RecordBits bits;
+          if (!recordAt(p, delimiter, bits)) break;
+          const auto length = static_cast<std::size_t>(std::countr_zero(bits.ends));
+          if (p[length] == '\0' || !columnRecord(p, length, bits, columnRules, rules, lookup, kept)) break;
+          ++lines;
+          std::uint16_t pair;
+          std::memcpy(&pair, p + length, 2);
+          s += length + (pair == ('\r' | ('\n' << 8)) ? 2 : 1);
+          if (stopRequested.requested()) {
+            how = ScanEnd::Stopped;
+            goto done;
+          }
+        }
+        lineByLine = 8;
+      }
+    }
 #endif
     {
       // Line by line, each end from the masks of the block it lies in.
@@ -610,6 +943,7 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
 
         const std::size_t length = e - s;
         [[maybe_unused]] bool fast = false;
+        [[maybe_unused]] bool taken = false;  // by a form's quick path
         if constexpr (kFastPaths<T>) {
           if (length - digits <= fastSpan && (nonDigits16(text + s) & ((1u << length) - 1)) == 0) {
             const std::uint32_t key = keyOf(text + s, shift);
@@ -629,8 +963,8 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
         if constexpr (T == Table::Forms) {
           // Every kept line goes through kept's own append: nothing is
           // written at `o`, which the loop's end leaves alone.
-          const bool taken =
-              quickColumn ? columnLine(text + s, length, rules, lookup, kept)
+          taken =
+              quickColumn ? columnLine(text + s, length, columnRules, rules, lookup, kept)
               : quickNational && (nationalLineOfShape(lastNational, text + s, length, rules, lookup, kept) ||
                                   nationalLine(text + s, length, rules, lookup, kept, lastNational));
           if (!taken) decideFormLine(std::string_view(text + s, length), rules, lookup, kept);
@@ -661,6 +995,23 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
           } else {
             lastStride = 0;
             lineByLine = 8;
+          }
+        }
+        if constexpr (T == Table::Forms) {
+          if (quickColumn) {
+            if (lineByLine > 0) --lineByLine;
+            if (lineByLine == 0) break;
+          }
+          // A national line of the shape: a group may follow, as above.
+          if (quickNational) {
+            if (taken && (crlf || text[e] == '\n')) {
+              lastStride = length + (crlf ? 2 : 1);
+              if (lineByLine > 0) --lineByLine;
+              if (lineByLine == 0) break;
+            } else {
+              lastStride = 0;
+              lineByLine = 8;
+            }
           }
         }
 #endif

@@ -278,7 +278,8 @@ RunLines runInOrder(const PieceSource& source, const SegmentSet& segments, bool 
       std::unique_ptr<SegmentLookup> lookup =
           shared.exact() || shared.digits() == 0 ? std::make_unique<SegmentLookup>(segments, shared)
                                                   : std::make_unique<SegmentLookup>(segments, prefixLength);
-      const ScanRules rules = ScanRules::of(*lookup, prefixLength, exclude, form != nullptr ? &form->form : nullptr);
+      ScanRules rules = ScanRules::of(*lookup, prefixLength, exclude, form != nullptr ? &form->form : nullptr);
+      rules.formNumbers = split.numbersRead;
       const std::unique_ptr<PieceReader> reader = source.reader(pieceBytes);
       work(pieces, *reader, rules, *lookup, stopRequested, split, sink, form != nullptr && form->header);
     } catch (...) {

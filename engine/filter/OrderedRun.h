@@ -77,6 +77,10 @@ struct RunSplit {
   // The scan kernel (LineScan.h); null: the best this CPU has. Tests run
   // every kernel.
   const ScanKernel* kernel = nullptr;
+  // Whether the sink, or anything after it, reads the numbers a form run's
+  // kept lines were compared by (KeptLines::forEachNumber): false spares
+  // the run their second buffer.
+  bool numbersRead = true;
 };
 
 struct RunLines {

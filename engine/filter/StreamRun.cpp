@@ -44,14 +44,18 @@ StreamTotals streamFilter(NumbersStream& numbers, const SegmentSet& segments,
   const FormStart form = mode.form.plain() ? FormStart{} : startForm(mode.form, readTextStart(numbers));
   if (form.header) writer.write(form.headerLine.data(), form.headerLine.size());
 
-  const RunLines run = runInOrder(FilePieces(numbers, bytesDone), segments, mode.exclude, sink, processedCount,
-                                  stopRequested, split, numbers.maxLines(), numbers.path(), &form);
+  // The output takes the kept lines' bytes; only keptWritten may read
+  // their numbers.
+  RunSplit run = split;
+  run.numbersRead = split.numbersRead && static_cast<bool>(split.keptWritten);
+  const RunLines ran = runInOrder(FilePieces(numbers, bytesDone), segments, mode.exclude, sink, processedCount,
+                                  stopRequested, run, numbers.maxLines(), numbers.path(), &form);
   if (overItsInput) numbers.close();
   writer.commit();
   StreamTotals totals;
-  totals.lines = run.lines;
+  totals.lines = ran.lines;
   totals.kept = file.count();
-  totals.stopped = !run.reachedEnd;
+  totals.stopped = !ran.reachedEnd;
   return totals;
 } catch (const std::bad_alloc&) {
   throw EngineError::outOfMemory();

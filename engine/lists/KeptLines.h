@@ -24,7 +24,9 @@ class KeptLines {
     const std::size_t needed = size_ + s.size() + 2;
     if (needed > buffer_.capacity()) grow(needed);
     char* out = buffer_.data() + size_;
-    std::memcpy(out, s.data(), s.size());
+    // An empty entry may be a view of nothing (a record without the
+    // number's field): memcpy must not be given its null pointer.
+    if (!s.empty()) std::memcpy(out, s.data(), s.size());
     out[s.size()] = '\r';
     out[s.size() + 1] = '\n';
     size_ = needed;

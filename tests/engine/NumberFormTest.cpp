@@ -2,7 +2,9 @@
 // record, the delimiter found from the first lines, and whole runs in each
 // form, in memory and streamed in pieces smaller than a line, with every
 // kernel; the counts and the split reading the number each kept line was
-// compared by; the hint for a run that kept nothing.
+// compared by; odd lines among many of one shape (the groups and the
+// record loop) and a scan cut at every byte of what was read; the hint for
+// a run that kept nothing.
 
 #include <atomic>
 #include <locale>
@@ -19,6 +21,7 @@
 #include "engine/reports/SegmentCounts.h"
 #include "engine/text/NationalNumber.h"
 #include "engine/text/RecordFields.h"
+#include "tests/support/ReferenceForms.h"
 #include "tests/support/TempFolder.h"
 
 namespace tarvex::test {
@@ -261,6 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Short records are compared as an empty number: kept only by exclude.
         FormRow{"ShortRecordsExcluded", "a,13815030001\nb\n\nc,13715030002\n", {"1381503"}, column(2), true,
                 "b\r\n\r\nc,13715030002\r\n"},
+        // Normalized, such a record is written as its empty number.
+        FormRow{"ShortRecordsNormalizedExcluded", "a,13815030001\nb\n", {"1381503"}, column(2, ',', false, true),
+                true, "\r\n"},
         FormRow{"EmptyFieldIsNoNumber", "x,13715030000\na,,13815030001\n", {"1381503"}, column(2), false, ""},
         FormRow{"TabRecordKeepsItsLeadingEmptyField", "\t13815030001\tx\r\n", {"1381503"}, column(2, '\t'), false,
                 "\t13815030001\tx\r\n"},
@@ -275,6 +281,187 @@ INSTANTIATE_TEST_SUITE_P(
         FormRow{"LongHeader", std::string(300, 'h') + ",phone\r\nx,13815030001\r\n", {"1381503"}, column(2), false,
                 std::string(300, 'h') + ",phone\r\nx,13815030001\r\n"}),
     [](const ::testing::TestParamInfo<FormRow>& paramInfo) { return std::string(paramInfo.param.name); });
+
+// --- odd lines among many of one shape ---------------------------------------
+
+// A run of national lines of one shape goes in groups, a run of records one
+// after another from one look at their bytes; each row puts its odd lines
+// among many common ones (their '#' the digits of a few numbers), after 1,
+// 2, ... 12 of them so that an odd line falls at every place of a group,
+// and every run, in pieces that cut groups too, writes what the reference
+// writes.
+struct ShapeRow {
+  const char* name;
+  std::string common;  // one line, its end included
+  std::string odd;     // lines put among them
+  std::vector<std::string> segments;
+  NumberForm form;
+  bool exclude;
+};
+
+void PrintTo(const ShapeRow& row, std::ostream* os) { *os << row.name; }
+
+std::string withDigits(std::string pattern, const std::string& number) {
+  std::size_t k = 0;
+  for (char& c : pattern) {
+    if (c == '#') c = number[k++ % number.size()];
+  }
+  return pattern;
+}
+
+std::string amongCommonLines(const ShapeRow& row) {
+  static const std::vector<std::string> kNumbers = {"13815030001", "13715030002", "13915030003", "13815039999"};
+  std::string text;
+  std::size_t n = 0;
+  for (std::size_t run = 1; run <= 12; ++run) {
+    for (std::size_t i = 0; i < run; ++i) text += withDigits(row.common, kNumbers[n++ % kNumbers.size()]);
+    text += row.odd;
+  }
+  for (std::size_t i = 0; i < 20; ++i) text += withDigits(row.common, kNumbers[n++ % kNumbers.size()]);
+  return text;
+}
+
+class FormRunsOfOneShape : public TempFolder, public ::testing::WithParamInterface<ShapeRow> {};
+
+TEST_P(FormRunsOfOneShape, WriteWhatTheReferenceWrites) {
+  const ShapeRow& row = GetParam();
+  SegmentSet segments{TextOrder(std::locale::classic())};
+  segments.addLines(row.segments);
+  const std::string text = amongCommonLines(row);
+  const std::string numbersPath = writeFile("numbers.txt", text);
+  FilterMode mode;
+  mode.exclude = row.exclude;
+  mode.form = row.form;
+  const std::string expected = referenceFormOutput(text, segments, mode);
+  LineList list;
+  list.load(numbersPath);
+  NumbersStream stream;
+  stream.open(numbersPath);
+  for (const ScanKernel& kernel : scanKernels()) {
+    for (const std::size_t pieceBytes : {RunSplit::kDefaultPieceBytes, std::size_t{100}, std::size_t{333}}) {
+      SCOPED_TRACE(std::string(kernel.name) + ", pieces of " + std::to_string(pieceBytes));
+      StreamSplit split;
+      split.kernel = &kernel;
+      split.pieceBytes = pieceBytes;
+      split.threads = 2;
+      std::atomic<std::int32_t> processed{0};
+      std::atomic<bool> stop{false};
+      if (!row.exclude) {
+        KeptLines kept;
+        runFilter(list, segments, kept, path("list.txt"), processed, CancelToken(stop), split, FileEnv::standard(),
+                  row.form);
+        EXPECT_EQ(visible(readFile(path("list.txt"))), visible(expected));
+      }
+      const StreamTotals totals = streamFilter(stream, segments, path("stream.txt"), processed, CancelToken(stop),
+                                               split, mode);
+      EXPECT_EQ(visible(readFile(path("stream.txt"))), visible(expected));
+      EXPECT_EQ(totals.lines, list.count());
+    }
+  }
+}
+
+const std::vector<std::string> kSegments = {"1381503", "1391503"};
+// A letter among the segments: the table remembers each prefix's answer.
+const std::vector<std::string> kSegmentsWithALetter = {"1381503", "1391503", "138150a"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FormRunsOfOneShape,
+    ::testing::Values(
+        // Another first digit, country code, separator, a letter, an LF
+        // among CR LFs, a longer and a shorter line, blanks to trim.
+        ShapeRow{"NationalOddLines", "+86 ### #### ####\r\n",
+                 "+86 238 1503 0001\r\n+87 138 1503 0001\r\n+86-138 1503 0001\r\n+86 138 1503 000x\r\n"
+                 "+86 138 1503 0001\n+86 138 1503 00011\r\n+86 138 1503 001\r\n +86 138 1503 0001\r\n",
+                 kSegments, national(), false},
+        ShapeRow{"NationalNormalizedExcluded", "+86 ### #### ####\r\n", "+86 238 1503 0001\r\n0086 138 1503 0001\r\n",
+                 kSegments, national(true), true},
+        ShapeRow{"NationalLfLinesAndALoneCr", "0086 ###-####-####\n", "0086 138-1503-0001\r0086 138-1503-0001\r\n",
+                 kSegments, national(), false},
+        ShapeRow{"NationalLinesOf32Bytes", "[0086] -- (###) -- [####] - ####\r\n", "8613815030001\r\n", kSegments,
+                 national(), false},
+        ShapeRow{"NationalKeyDigitsFarApart", "#  #  #  #  #  #  #  #  #  #  #\r\n", "1 3 8 1 5 0 3 0 0 0 1\r\n",
+                 kSegments, national(), false},
+        ShapeRow{"NationalRememberedTable", "+86 ### #### ####\r\n", "+86 138 150a 0001\r\n", kSegmentsWithALetter,
+                 national(), false},
+        // Records of 31 to 33 and 63 to 65 bytes, a quote after the number,
+        // a doubled quote before it, an empty field, blanks in the field and
+        // at the end, a lone CR and a CR before a CR LF.
+        ShapeRow{"ColumnOddRecords", "\"王伟\",###########,南京\r\n",
+                 "\"" + std::string(15, 'x') + "\",13815030001,y\r\n\"" + std::string(16, 'x') + "\",13815030001,y\r\n\"" +
+                     std::string(17, 'x') + "\",13815030001,y\r\n\"" + std::string(47, 'x') + "\",13815030001,y\r\n\"" +
+                     std::string(48, 'x') + "\",13815030001,y\r\n\"" + std::string(49, 'x') +
+                     "\",13815030001,y\r\n\"王\",13815030001,\"南,京\"\r\n\"王\"\"伟\",13815030001,南京\r\n"
+                     "\"王\",,13815030001\r\n\"王\", 13815030001 ,南京\r\n\"王\",13815030001,南京 \r\n"
+                     "\"王\",13815030001\r\"王\",13815030001\r\r\n\"王,伟\",13815030001\r\n\"王\"x,13815030001\r\n"
+                     "\"王\"\",13815030001\",13715030002\r\n",
+                 kSegments, column(2, ','), false},
+        ShapeRow{"ColumnNationalNormalizedExcluded", "王;+86 ### #### ####\n", "王;+86 238 1503 0001\n李;x\n", kSegments,
+                 column(2, ';', true, true), true},
+        // 蓉 in GB18030 is C8 7C: its '|' splits nothing.
+        ShapeRow{"ColumnGb18030Bars", "\xc8\x7c\xcd\xf5|###########|x\r\n", "a|13815030001|b\r\n\xc8\x7c|x|13815030001\r\n",
+                 kSegments, column(2, '|'), false},
+        ShapeRow{"ColumnRememberedTable", "a\t###########\r\n", "a\t138150a0001\r\n", kSegmentsWithALetter,
+                 column(2, '\t'), false}),
+    [](const ::testing::TestParamInfo<ShapeRow>& paramInfo) { return std::string(paramInfo.param.name); });
+
+// --- a form scan cut by the end of what was read -------------------------------
+
+// What was read ends at every byte of many lines of one shape (the groups
+// and the record loop run up to the cut, a CR LF cut in two among them):
+// the scan stops at the line that goes on past it, and a second scan from
+// there gives the rest; the two together are the reference.
+struct CutRow {
+  const char* name;
+  std::string common;  // as ShapeRow's
+  NumberForm form;
+};
+
+void PrintTo(const CutRow& row, std::ostream* os) { *os << row.name; }
+
+class FormScanCut : public ::testing::TestWithParam<CutRow> {};
+
+TEST_P(FormScanCut, AtEveryByteIsReadOnFromTheCut) {
+  const CutRow& row = GetParam();
+  std::string text;
+  for (const char* number : {"13815030001", "13715030002", "13915030003", "13815039999", "13815030005", "13815030006",
+                             "13915030007", "13815030008", "13715030009", "13815030010", "13815030011", "13815030012"}) {
+    text += withDigits(row.common, number);
+  }
+  text += "13815030013";  // no line end: every cut leaves a line unread
+  SegmentSet segments{TextOrder(std::locale::classic())};
+  segments.addLines(kSegments);
+  FilterMode mode;
+  mode.form = row.form;
+  const std::string expected = referenceFormOutput(text, segments, mode);
+  const auto lineCount = static_cast<std::int64_t>(referenceLines(text).size());
+  const std::string whole = text + std::string(kScanPadding, '\0');
+  std::atomic<bool> stop{false};
+  for (const ScanKernel& kernel : scanKernels()) {
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      SCOPED_TRACE(std::string(kernel.name) + ", cut at " + std::to_string(cut));
+      SegmentLookup lookup(segments, 7);
+      const ScanRules rules = ScanRules::of(lookup, 7, false, &row.form);
+      KeptLines kept;
+      const std::string partial = text.substr(0, cut) + std::string(kScanPadding, '\0');
+      const ScanResult first =
+          kernel.scan(ScanText{partial.data(), 0, text.size(), cut, false}, rules, lookup, kept, CancelToken(stop));
+      ASSERT_EQ(first.end, ScanEnd::NeedMore);
+      EXPECT_LE(first.pos, cut);
+      const ScanResult rest = kernel.scan(ScanText{whole.data(), first.pos, text.size(), text.size(), true}, rules,
+                                          lookup, kept, CancelToken(stop));
+      EXPECT_EQ(visible(kept.bytes()), visible(expected));
+      EXPECT_EQ(first.lines + rest.lines, lineCount);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FormScanCut,
+                         ::testing::Values(CutRow{"National", "+86 ### #### ####\r\n", national()},
+                                           CutRow{"Column", "\"王伟\",###########,南京\r\n", column(2, ',')},
+                                           CutRow{"ColumnLf", "王伟;###########;南京\n", column(2, ';')}),
+                         [](const ::testing::TestParamInfo<CutRow>& paramInfo) {
+                           return std::string(paramInfo.param.name);
+                         });
 
 // --- what the counts and --unique see ---------------------------------------
 
