@@ -114,7 +114,7 @@ test-tsan: deps
 # fuzz/corpus holds the seeds. FUZZERS are the programs the build preset
 # fuzz builds.
 FUZZ_SECONDS ?= 60
-FUZZERS := list-file segment-set filter-run place-names segment-table
+FUZZERS := list-file segment-set filter-run form-run place-names segment-table
 
 fuzz: deps
 	cmake --preset fuzz $(CMAKE_FLAGS)
