@@ -64,6 +64,9 @@ class AppendFile {
   void write(const char* data, std::size_t size);
   // The slices one after the other, in as few system calls as it can.
   void write(const std::string_view* slices, std::size_t count);
+  // Starts writing what was written so far to the disk, without waiting
+  // for it, where the system can: the flush later waits for less.
+  void startWriteback();
   // Waits until what was written is on disk.
   void sync();
   void close();

@@ -165,9 +165,12 @@ void AppendFile::write(const std::string_view* slices, std::size_t count) {
     slices += i;
     count -= i;
   }
+}
+
+void AppendFile::startWriteback() {
 #ifdef SYNC_FILE_RANGE_WRITE
-  // Starts writing back what the file holds so far, without waiting for
-  // it: the group's flush then waits only for what came last.
+  // Queues what the file holds so far for the disk; the caller waits only
+  // while the system takes it on (its blocks are allocated then).
   ::sync_file_range(state_->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
 }

@@ -145,6 +145,9 @@ void AppendFile::write(const std::string_view* slices, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) write(slices[i].data(), slices[i].size());
 }
 
+// The system writes back on its own; the flush waits for what is left.
+void AppendFile::startWriteback() {}
+
 void AppendFile::sync() {
   if (!::FlushFileBuffers(state_->file)) throw writeFailure();
 }

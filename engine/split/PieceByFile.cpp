@@ -1,5 +1,6 @@
 #include "engine/split/PieceByFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -97,6 +98,33 @@ PieceByFile::Line* PieceByFile::sortOutByNumbers(const KeptLines& kept, const Sp
   return line;
 }
 
+template <class Index>
+bool PieceByFile::sortOutSameLength(const char* p, std::size_t n, std::size_t count, const SplitGroups& groups,
+                                    const Index* table) {
+  const char* const firstEnd = static_cast<const char*>(std::memchr(p, '\r', n));
+  if (firstEnd == nullptr) return false;
+  const std::size_t size = static_cast<std::size_t>(firstEnd - p) + 2;
+  // Each line's CR where a line of the first one's length ends: kept lines
+  // hold one CR each, so then every line has that length.
+  if (size - 2 < SegmentAtlas::kSegmentLength || size * count != n) return false;
+  std::size_t* const bytesOf = at_.data();
+  const std::uint32_t unknown = groups.unknown();
+  Line* line = lines_.data();
+  for (const char* at = p; at != p + n; at += size, ++line) {
+    if (at[size - 2] != '\r') {
+      std::fill(at_.begin(), at_.end(), 0);
+      return false;
+    }
+    std::uint32_t group = unknown;
+    std::uint32_t key = 0;
+    if (readDigitKey<SegmentAtlas::kSegmentLength>(at, key)) group = groups.ofKeyIn(table, key);
+    line->group = group;
+    bytesOf[group] += size;
+  }
+  sameLength_ = size;
+  return true;
+}
+
 void PieceByFile::fill(const KeptLines& kept, const SplitGroups& groups) {
   const std::string_view all = kept.bytes();
   const char* const p = all.data();
@@ -104,10 +132,16 @@ void PieceByFile::fill(const KeptLines& kept, const SplitGroups& groups) {
   const auto count = static_cast<std::size_t>(kept.count());
   if (lines_.size() < count) lines_.resize(count);
   at_.assign(groups.count(), 0);
-  // A number form's lines go to the file of the number they were compared
+  sameLength_ = 0;
+  // Lines of one length (the usual list) need no search for their ends. A
+  // number form's lines go to the file of the number they were compared
   // by, not of their first characters.
+  const bool sameLength = !kept.hasNumbers() && count > 0 &&
+                          (groups.narrow() != nullptr ? sortOutSameLength(p, n, count, groups, groups.narrow())
+                                                      : sortOutSameLength(p, n, count, groups, groups.wide()));
   const Line* const last =
-      kept.hasNumbers()
+      sameLength ? lines_.data() + count
+      : kept.hasNumbers()
           ? (groups.narrow() != nullptr ? sortOutByNumbers(kept, groups, groups.narrow())
                                         : sortOutByNumbers(kept, groups, groups.wide()))
           : (groups.narrow() != nullptr ? sortOut(p, n, groups, groups.narrow()) : sortOut(p, n, groups, groups.wide()));
@@ -126,11 +160,26 @@ void PieceByFile::fill(const KeptLines& kept, const SplitGroups& groups) {
   char* const out = bytes_.data();
   std::size_t* const at = at_.data();
   std::size_t from = 0;
+  if (sameLength_ != 0 && sameLength_ <= kWideMove) {
+    // Every line one wide move (the gap after each stretch takes its rest).
+    for (const Line* l = lines_.data(); l != last; ++l) {
+      std::size_t& to = at[l->group];
+      if (n - from >= kWideMove) {
+        std::memcpy(out + to, p + from, kWideMove);
+      } else {
+        std::memcpy(out + to, p + from, sameLength_);
+      }
+      to += sameLength_;
+      from += sameLength_;
+    }
+    return;
+  }
   for (const Line* l = lines_.data(); l != last; ++l) {
+    const std::uint32_t bytes = sameLength_ != 0 ? static_cast<std::uint32_t>(sameLength_) : l->bytes;
     std::size_t& to = at[l->group];
-    copyLine(out + to, p + from, l->bytes, n - from);
-    to += l->bytes;
-    from += l->bytes;
+    copyLine(out + to, p + from, bytes, n - from);
+    to += bytes;
+    from += bytes;
   }
 }
 

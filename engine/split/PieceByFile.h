@@ -8,7 +8,9 @@
 // once (the kept lines' CRs, 64 bytes at a time) and its group read from
 // its first seven digits (from the first seven of the number it was
 // compared by, where the kept lines carry one); then each line is copied
-// once to its stretch.
+// once to its stretch. Lines all of one length (the usual list) skip the
+// search for ends: each is checked to end where the first one's length
+// says, and copied with one wide move where it is short.
 // Stretches lie in one buffer with a gap after each, so that a line may be
 // copied with a few wide moves that reach past its end.
 //
@@ -48,6 +50,11 @@ class PieceByFile {
 
   template <class Index>
   Line* sortOut(const char* p, std::size_t n, const SplitGroups& groups, const Index* table);
+  // Lines all of one length: each line's group, no search for ends;
+  // false (nothing kept of it) when they are not.
+  template <class Index>
+  bool sortOutSameLength(const char* p, std::size_t n, std::size_t count, const SplitGroups& groups,
+                         const Index* table);
   template <class Index>
   Line* sortOutByNumbers(const KeptLines& kept, const SplitGroups& groups, const Index* table);
 
@@ -55,6 +62,7 @@ class PieceByFile {
   std::vector<std::size_t> at_;  // per group: its bytes, then where its next line goes
   std::vector<Stretch> stretches_;
   std::vector<char> bytes_;
+  std::size_t sameLength_ = 0;  // every line's bytes when they are all one length, else 0
 };
 
 }  // namespace tarvex

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <string_view>
 #include <utility>
 
@@ -16,6 +15,8 @@ namespace {
 // partly filled chunks take a fraction of the bound.
 constexpr std::size_t kChunkBytes = std::size_t{16} << 10;
 constexpr std::size_t kSmallestChunk = 64;
+// What may wait after a piece: this share of the bound.
+constexpr std::size_t kLowMarkShare = 2;
 
 std::string inFolder(const std::string& folder, std::string_view name) {
   const char last = folder.empty() ? '/' : folder.back();
@@ -32,17 +33,22 @@ SplitSink::SplitSink(const SegmentAtlas& atlas, SplitFields fields, const std::s
       limits_(limits),
       groups_(atlas, fields) {
   fileOfGroup_.assign(groups_.count(), -1);
+  files_.reserve(groups_.count());
   // At least a few chunks under a small bound; the pool's pages are only
   // touched as chunks are first used.
   chunkBytes_ = std::clamp<std::size_t>(limits_.bufferedBytes / 16, kSmallestChunk, kChunkBytes);
   chunkCount_ = std::max<std::size_t>(1, limits_.bufferedBytes / chunkBytes_);
+  lowMark_ = limits_.bufferedBytes / kLowMarkShare;
+  writebackBytes_ = std::max<std::size_t>(limits_.batchBytes, 1);
   pool_.reserve(chunkCount_ * chunkBytes_);
   freeChunks_.resize(chunkCount_);
   for (std::size_t i = 0; i < chunkCount_; ++i) freeChunks_[i] = static_cast<std::uint32_t>(chunkCount_ - 1 - i);
   madeFolder_ = makeFolders(folder_);
   try {
     work_ = makeWorkFolder(folder_, "tarvex-split");
+    writer_ = std::thread([this] { writeBatches(); });
   } catch (...) {
+    if (!work_.empty()) removeEmptyFolder(work_);
     if (madeFolder_) removeEmptyFolder(folder_);
     throw;
   }
@@ -65,6 +71,7 @@ int SplitSink::fileOfGroup(std::uint32_t group) {
   }
   file.temporary = inFolder(work_, std::to_string(files_.size()));
   file.backup = file.temporary + ".old";
+  // Within the room made at the start: no file the writer reads moves.
   files_.push_back(std::move(file));
   known = static_cast<int>(files_.size()) - 1;
   if (!header_.empty()) add(known, header_);
@@ -87,26 +94,29 @@ void SplitSink::prepare(const KeptLines& kept) {
 void SplitSink::add(int index, std::string_view lines) {
   File* file = &files_[static_cast<std::size_t>(index)];
   while (!lines.empty()) {
-    std::size_t used = file->waiting % chunkBytes_;
+    const std::size_t used = file->waiting % chunkBytes_;
     if (used == 0) {
-      // Its last chunk is full, or it has none.
-      if (freeChunks_.empty()) {
-        makeRoom();
-        file = &files_[static_cast<std::size_t>(index)];
-      }
-      file->chunks.push_back(freeChunks_.back());
-      freeChunks_.pop_back();
+      // Its last chunk is full, or it has none (taking one may hand this
+      // very file to the writer: it then has none).
+      const std::uint32_t c = takeChunk();
+      file->chunks.push_back(c);
+      ++heldChunks_;
     }
     const std::size_t n = std::min(lines.size(), chunkBytes_ - used);
     std::memcpy(chunk(file->chunks.back()) + used, lines.data(), n);
     file->waiting += n;
+    waitingBytes_ += n;
     lines.remove_prefix(n);
   }
-  if (file->waiting >= limits_.batchBytes) writeWaiting(*file);
+  if (file->waiting >= limits_.batchBytes) handOver(*file);
 }
 
 void SplitSink::write(const KeptLines& kept) {
   checkAbandon();
+  {
+    const std::lock_guard lock(writerMutex_);
+    if (failure_) std::rethrow_exception(failure_);
+  }
   Prepared* piece = nullptr;
   {
     const std::lock_guard lock(preparedMutex_);
@@ -126,37 +136,118 @@ void SplitSink::write(const KeptLines& kept) {
     add(fileOfGroup(stretch.group), byFile->bytesOf(stretch));
   }
   kept_ += kept.count();
+  // What waits is kept well below the bound: handed to the writer during
+  // the run, it is on its way to the disk while the scan goes on, and the
+  // commit has little left to write and wait for.
+  while (waitingBytes_ > lowMark_) handOver(files_[biggest()]);
 }
 
-void SplitSink::makeRoom() {
-  // The biggest first, until half the pool is free, so that the next
-  // pieces do not come back here at once.
-  std::vector<std::size_t> order(files_.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(),
-            [this](std::size_t a, std::size_t b) { return files_[a].waiting > files_[b].waiting; });
-  for (const std::size_t index : order) {
-    if (freeChunks_.size() >= std::max<std::size_t>(1, chunkCount_ / 2)) break;
-    writeWaiting(files_[index]);
+std::size_t SplitSink::biggest() const {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < files_.size(); ++i) {
+    if (files_[i].waiting > files_[best].waiting) best = i;
+  }
+  return best;
+}
+
+void SplitSink::handOver(File& file) {
+  if (file.waiting == 0) return;
+  checkAbandon();
+  env_.beforeWriting(file.target);
+  Batch batch;
+  batch.file = static_cast<int>(&file - files_.data());
+  batch.chunks.swap(file.chunks);
+  batch.bytes = file.waiting;
+  heldChunks_ -= batch.chunks.size();
+  waitingBytes_ -= file.waiting;
+  file.waiting = 0;
+  const std::lock_guard lock(writerMutex_);
+  handedChunks_ += batch.chunks.size();
+  batches_.push_back(std::move(batch));
+  handedOver_.notify_one();
+}
+
+std::uint32_t SplitSink::takeChunk() {
+  std::unique_lock lock(writerMutex_);
+  for (;;) {
+    if (failure_) std::rethrow_exception(failure_);
+    if (!freeChunks_.empty()) {
+      const std::uint32_t c = freeChunks_.back();
+      freeChunks_.pop_back();
+      return c;
+    }
+    if (handedChunks_ == 0) {
+      // Every chunk waits with its file: the biggest go to the writer
+      // until half the pool is on its way, so that the next pieces do not
+      // come back here at once.
+      lock.unlock();
+      do {
+        handOver(files_[biggest()]);
+      } while (heldChunks_ > chunkCount_ / 2);
+      lock.lock();
+      continue;
+    }
+    checkAbandon();
+    chunksBack_.wait(lock);
   }
 }
 
-void SplitSink::writeWaiting(File& file) {
-  if (file.waiting == 0) return;
-  checkAbandon();
-  AppendFile& handle = handleOf(static_cast<int>(&file - files_.data()));
-  env_.beforeWriting(file.target);
+void SplitSink::writeBatches() {
+  std::unique_lock lock(writerMutex_);
+  for (;;) {
+    handedOver_.wait(lock, [this] { return ending_ || !batches_.empty(); });
+    if (batches_.empty()) break;
+    Batch batch = std::move(batches_.front());
+    batches_.pop_front();
+    const bool failed = failure_ != nullptr || discard_;
+    lock.unlock();
+    std::exception_ptr error;
+    if (!failed) {
+      try {
+        checkAbandon();
+        writeBatch(batch);
+      } catch (...) {
+        error = std::current_exception();
+      }
+    }
+    lock.lock();
+    if (error && !failure_) failure_ = error;
+    // The last freed on top: the next chunk taken is one still in the cache.
+    for (auto c = batch.chunks.rbegin(); c != batch.chunks.rend(); ++c) freeChunks_.push_back(*c);
+    handedChunks_ -= batch.chunks.size();
+    chunksBack_.notify_all();
+  }
+  lock.unlock();
+  std::exception_ptr error;
+  for (std::size_t slot = 0; slot < open_.size(); ++slot) {
+    try {
+      if (open_[slot].file >= 0) closeHandle(static_cast<int>(slot));
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  lock.lock();
+  if (error && !failure_) failure_ = error;
+}
+
+void SplitSink::writeBatch(const Batch& batch) {
+  AppendFile& handle = handleOf(batch.file);
   slices_.clear();
-  std::size_t left = file.waiting;
-  for (const std::uint32_t c : file.chunks) {
+  std::size_t left = batch.bytes;
+  for (const std::uint32_t c : batch.chunks) {
     slices_.emplace_back(chunk(c), std::min(left, chunkBytes_));
     left -= slices_.back().size();
   }
   handle.write(slices_.data(), slices_.size());
-  // The last freed on top: the next chunk taken is one still in the cache.
-  for (auto c = file.chunks.rbegin(); c != file.chunks.rend(); ++c) freeChunks_.push_back(*c);
-  file.chunks.clear();
-  file.waiting = 0;
+  // A file that has grown by a batch starts on its way to the disk, so
+  // that the commit's flush waits for little more than the last batches;
+  // the many small files are left to the flush, each written back whole.
+  File& file = files_[static_cast<std::size_t>(batch.file)];
+  file.unflushed += batch.bytes;
+  if (file.unflushed >= writebackBytes_) {
+    handle.startWriteback();
+    file.unflushed = 0;
+  }
 }
 
 AppendFile& SplitSink::handleOf(int index) {
@@ -196,15 +287,29 @@ void SplitSink::closeHandle(int slot) {
   open.handle.close();
 }
 
+void SplitSink::endWriter(bool discard) noexcept {
+  if (!writer_.joinable()) return;
+  {
+    const std::lock_guard lock(writerMutex_);
+    ending_ = true;
+    discard_ = discard;
+  }
+  handedOver_.notify_one();
+  writer_.join();
+}
+
+void SplitSink::throwFailure() {
+  if (failure_) std::rethrow_exception(failure_);
+}
+
 void SplitSink::commit() {
   try {
     checkAbandon();
     // Every file whole and on disk before the first takes its name: all
     // at once where the system can, else each in turn.
-    for (File& file : files_) writeWaiting(file);
-    for (std::size_t slot = 0; slot < open_.size(); ++slot) {
-      if (open_[slot].file >= 0) closeHandle(static_cast<int>(slot));
-    }
+    for (File& file : files_) handOver(file);
+    endWriter(false);
+    throwFailure();
     if (!files_.empty() && !syncFileSystemOf(work_)) {
       for (std::size_t i = 0; i < files_.size(); ++i) {
         handleOf(static_cast<int>(i)).sync();
@@ -236,6 +341,8 @@ void SplitSink::commit() {
 }
 
 void SplitSink::undo() noexcept {
+  // What it was handed is not written: it would be removed at once.
+  endWriter(true);
   if (finished_) return;
   finished_ = true;
   open_.clear();  // closes what is open

@@ -60,6 +60,11 @@ std::vector<std::string> manyNumbers(int count, int step) {
   return lines;
 }
 
+std::vector<std::string> withTail(std::vector<std::string> lines, const std::string& tail) {
+  for (std::string& line : lines) line += tail;
+  return lines;
+}
+
 const std::string kLong(70, '9');
 
 class PieceSort : public ::testing::TestWithParam<PieceRow> {};
@@ -79,7 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 "13814000001", "中13814000001", "0000000"}},
                       PieceRow{"ShortLinesAtTheEnd", {"13814000001", "13000060001", "19200000001", "", "7", "1381400"}},
                       PieceRow{"LongLinesAtTheEnd", {"13814000001", "1300006000112345678901234567890", kLong + kLong}},
-                      PieceRow{"NoLines", {}}),
+                      PieceRow{"NoLines", {}},
+                      // Lines of one length: longer than one wide move, the
+                      // shortest with a segment, not digits; and lines
+                      // whose lengths only average the first one's.
+                      PieceRow{"LongLinesOfOneLength", withTail(manyNumbers(500, 7919), "123456789")},
+                      PieceRow{"SegmentLongLines", {"1381400", "1300006", "1920000", "1299999", "1381400"}},
+                      PieceRow{"OneLengthNotAllDigits", {"1381a000001", "13814000001", "+8613814001", "13000060001"}},
+                      PieceRow{"LengthsOnlyAverageTheFirst", {"13814000001", "130000600", "1920000000112"}}),
     [](const ::testing::TestParamInfo<PieceRow>& paramInfo) { return paramInfo.param.name; });
 
 // Thousands of cities, one segment each: more files than two bytes number.

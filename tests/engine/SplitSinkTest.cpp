@@ -1,9 +1,15 @@
 // The split's files: each number in its file in input order; the group
-// saved whole or not at all (a write refused at any batch, a file that
-// cannot take its name early or late, the split abandoned), the folder's
-// other files never touched and nothing of the split's own left behind;
+// saved whole or not at all (a write refused at any batch, on the sink's
+// writer thread too, a file that cannot take its name early or late, the
+// split abandoned), the folder's other files never touched and nothing of
+// the split's own left behind;
 // the open-file and buffer bounds; and the run: every line without a
 // segment set, and a stop keeping exactly the examined lines' numbers.
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +23,9 @@
 #include "engine/split/SplitRun.h"
 #include "engine/split/SplitSink.h"
 #include "tests/support/TempFolder.h"
+#ifndef _WIN32
+#include "tests/support/ForkedChild.h"
+#endif
 
 namespace tarvex::test {
 namespace {
@@ -156,6 +165,54 @@ INSTANTIATE_TEST_SUITE_P(Rows, SplitFailure,
                                            FailureRow{"LastFileCannotTakeItsName", 0, 4, false},
                                            FailureRow{"Abandoned", 0, 0, true}),
                          [](const ::testing::TestParamInfo<FailureRow>& paramInfo) { return paramInfo.param.name; });
+
+#ifndef _WIN32
+// The files' own writes refused part way, as a full disk refuses them (a
+// file-size limit, in a child process): on the sink's writer thread while
+// the run goes on, while the next piece waits for the pool, or at the
+// commit; the split fails and nothing of it stays.
+struct WriterFailureRow {
+  const char* name;
+  SplitLimits limits;
+};
+
+void PrintTo(const WriterFailureRow& row, std::ostream* os) { *os << row.name; }
+
+class SplitWriterFailure : public SplitFolder, public ::testing::WithParamInterface<WriterFailureRow> {};
+
+TEST_P(SplitWriterFailure, LeavesTheFolderAsItWas) {
+  writeBefore();
+  const std::string outcome = inChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      SplitSink sink(SegmentAtlas::builtIn(), kCarrier, out(), FileEnv::standard(), CancelToken::never(),
+                     GetParam().limits);
+      for (int round = 0; round < 50; ++round) {
+        sink.write(kFirst);
+        sink.write(kSecond);
+      }
+      sink.commit();
+      return std::string("saved");
+    } catch (const EngineError& e) {
+      return e.kind() == EngineError::Kind::StreamWrite && e.cause() == EngineError::Cause::DiskFull
+                 ? std::string("disk full")
+                 : std::string(e.what());
+    }
+  });
+  EXPECT_EQ(outcome, "disk full");
+  EXPECT_EQ(listing(), before_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SplitWriterFailure,
+                         ::testing::Values(WriterFailureRow{"WhileTheRunGoesOn", {2, std::size_t{64} << 20, 1}},
+                                           WriterFailureRow{"WhileThePoolIsFull", {2, 4096, std::size_t{1} << 20}},
+                                           WriterFailureRow{"AtTheCommit", {2, std::size_t{64} << 20, std::size_t{1} << 20}}),
+                         [](const ::testing::TestParamInfo<WriterFailureRow>& paramInfo) {
+                           return paramInfo.param.name;
+                         });
+#endif
 
 TEST_F(SplitFolder, MissingFolderIsMadeAndGoesAgainWhenTheSplitFails) {
   FailingEnv env;
