@@ -409,31 +409,43 @@ SCAN_TARGET inline std::int64_t digitKeyOf(const char* p, const ColumnRules& c) 
 // masks of its delimiters and quotes (`bits`, of the 64 bytes at p),
 // decided and kept here, and true returned. Any other record is left to
 // decideFormLine, which gives the same answer for every record this takes.
-// The number's field [start, end) of a record of `length` bytes from the
-// masks of its delimiters and quotes (nothing past its end): false when the
-// record has fewer fields, a quote doubled before the field, or the field
-// quoted or starting at the record's end.
-SCAN_TARGET inline __attribute__((always_inline)) bool numberField(std::uint64_t delimiters, std::uint64_t quotes,
+// The bits of x below bit n (1 <= n <= 64).
+SCAN_TARGET inline std::uint64_t bitsBelow(std::uint64_t x, std::size_t n) {
+#if defined(TARVEX_SCAN_AVX2)
+  return _bzhi_u64(x, static_cast<unsigned>(n));
+#else
+  return x & ((std::uint64_t{2} << (n - 1)) - 1);
+#endif
+}
+
+// The number's field [start, end) of a record of `length` bytes (below 64)
+// from `bounds`, its delimiters and its end (bit `length`), nothing past
+// that, and `quotes`, its quotes and maybe more past its end: false when
+// the record has fewer fields, a quote doubled before the field, or the
+// field quoted or starting at the record's end.
+SCAN_TARGET inline __attribute__((always_inline)) bool numberField(std::uint64_t bounds, std::uint64_t quotes,
                                                                    std::size_t length, std::size_t column,
                                                                    std::size_t& start, std::size_t& end) {
-  // Past the fields before the number's, from the masks alone.
+  // Past the fields before the number's, from the masks alone. `rest`:
+  // the bounds from the field's start on.
+  std::uint64_t rest = bounds;
   start = 0;
   for (std::size_t field = 1; field < column; ++field) {
-    std::uint64_t after = delimiters & (~std::uint64_t{0} << start);
+    std::uint64_t after = rest;
     if (((quotes >> start) & 1) != 0) {
-      const std::uint64_t rest = quotes & (~std::uint64_t{0} << start << 1);
-      const std::uint64_t close = rest & (0 - rest);
-      // None, or doubled (a quote right after it, inside the record).
-      if (close == 0 || (quotes & (close << 1)) != 0) return false;
-      after = delimiters & (0 - close);
+      const std::uint64_t more = quotes & (~std::uint64_t{0} << start << 1);
+      const std::uint64_t close = more & (0 - more);
+      // A quote right after it: doubled. None (close 0), or one past the
+      // record's end, leaves no bound after it, and start past the end.
+      if ((quotes & (close << 1)) != 0) return false;
+      after = rest & (0 - close);
     }
-    if (after == 0) return false;  // fewer fields
     start = static_cast<std::size_t>(std::countr_zero(after)) + 1;
-    if (start >= length) return false;
+    if (start >= length) return false;  // fewer fields, or the last one empty
+    rest = after & (after - 1);
   }
   if (((quotes >> start) & 1) != 0) return false;
-  const std::uint64_t next = delimiters & (~std::uint64_t{0} << start);
-  end = next == 0 ? length : static_cast<std::size_t>(std::countr_zero(next));
+  end = static_cast<std::size_t>(std::countr_zero(rest));
   return true;
 }
 
@@ -443,18 +455,18 @@ SCAN_TARGET inline __attribute__((always_inline)) bool columnRecord(const char* 
                                                                     const RecordBits& bits, std::size_t column,
                                                                     const ColumnRules& form, const ScanRules& rules,
                                                                     SegmentLookup& lookup, KeptLines& kept) {
-  if (length - 1 >= 64 || static_cast<unsigned char>(p[0]) <= 32 || static_cast<unsigned char>(p[length - 1]) <= 32) {
+  if (length - 1 >= 63 || static_cast<unsigned char>(p[0]) <= 32 || static_cast<unsigned char>(p[length - 1]) <= 32) {
     return false;
   }
-  const std::uint64_t used = ~std::uint64_t{0} >> (64 - length);
   // GB18030 may hide a '|' in a character: such records go the long way.
-  if (form.delimiter == '|' && (bits.high & used) != 0) return false;
+  if (form.delimiter == '|' && bitsBelow(bits.high, length) != 0) return false;
   // A NUL delimiter (none found) matches no byte of a line.
-  const std::uint64_t delimiters = bits.delimiters & used;
-  const std::uint64_t quotes = bits.quotes & used;
   std::size_t start;
   std::size_t end;
-  if (!numberField(delimiters, quotes, length, column, start, end)) return false;
+  if (!numberField(bitsBelow(bits.delimiters, length) | (std::uint64_t{1} << length), bits.quotes, length, column,
+                   start, end)) {
+    return false;
+  }
   const char* first = p + start;
   const char* last = p + end;
   const std::size_t digits = form.digits;
@@ -495,7 +507,7 @@ SCAN_TARGET inline __attribute__((always_inline)) bool columnRecord(const char* 
 // A record of the line walk (length 0 to whatever).
 SCAN_TARGET inline bool columnLine(const char* p, std::size_t length, const ColumnRules& form, const ScanRules& rules,
                                    SegmentLookup& lookup, KeptLines& kept) {
-  return length <= 64 && columnRecord(p, length, recordBits(p, form.delimiter), form.column, form, rules, lookup, kept);
+  return length < 64 && columnRecord(p, length, recordBits(p, form.delimiter), form.column, form, rules, lookup, kept);
 }
 
 // Where the record loop stopped: `pos` is the next record's start.
@@ -558,10 +570,11 @@ SCAN_TARGET __attribute__((noinline)) RecordRun columnRecords(const char* text, 
       bool taken = false;
       if (shortest && length != 0 && static_cast<unsigned char>(p[0]) > 32 &&
           static_cast<unsigned char>(p[length - 1]) > 32) {
-        const std::uint64_t used = ~std::uint64_t{0} >> (64 - length);
         std::size_t start;
         std::size_t end;
-        if (numberField((all.delimiters >> at) & used, (all.quotes >> at) & used, length, column, start, end) &&
+        // The bounds: the delimiters and the record's end (the lowest of ends).
+        if (numberField(bitsBelow((all.delimiters >> at) | ends, length + 1), all.quotes >> at, length, column, start,
+                        end) &&
             end - start >= digits) {
           const std::int64_t digitKey = digitKeyOf(p + start, form);
           if (digitKey >= 0) {
