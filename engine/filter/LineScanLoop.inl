@@ -542,9 +542,10 @@ SCAN_TARGET __attribute__((noinline)) void keepRecord(const char* p, std::size_t
 // them, its end trimmed only when kept); any other goes to columnRecord,
 // and the first one that takes neither, or one that does not end inside
 // 64 bytes, is left to the walk. Column: the number's field when a small
-// constant, 0 for any other (form.column). Not inlined: its own registers
-// hold the rules.
-template <std::size_t Column, Table T>
+// constant, 0 for any other (form.column). Shortest: whether the shortest
+// way may read the field as written (no national form, no '|' delimiter:
+// columnRecord's rules). Not inlined: its own registers hold the rules.
+template <std::size_t Column, Table T, bool Shortest>
 SCAN_TARGET __attribute__((noinline)) RecordRun columnRecords(const char* text, std::size_t s, std::size_t before,
                                                               const ColumnRules& columnRules, const ScanRules& rules,
                                                               SegmentLookup& lookup, KeptLines& kept,
@@ -554,12 +555,11 @@ SCAN_TARGET __attribute__((noinline)) RecordRun columnRecords(const char* text, 
   const std::size_t digits = form.digits;
   const std::uint64_t* const words = form.table;
   const bool exclude = form.exclude;
-  // The shortest way reads the field as written (columnRecord's rules).
-  const bool shortest = !form.national && form.delimiter != '|';
   std::int64_t lines = 0;
   while (s < before) {
     const char* const window = text + s;
     const RecordBits all = recordBits(window, form.delimiter);
+    const std::size_t last = std::min<std::size_t>(64, before - s);  // records start before it
     std::size_t at = 0;  // the next record's start in the window
     for (;;) {
       const std::uint64_t ends = all.ends >> at;
@@ -568,7 +568,7 @@ SCAN_TARGET __attribute__((noinline)) RecordRun columnRecords(const char* text, 
       const auto length = static_cast<std::size_t>(std::countr_zero(ends));
       if (p[length] == '\0') return {s + at, lines, false};
       bool taken = false;
-      if (shortest && length != 0 && static_cast<unsigned char>(p[0]) > 32 &&
+      if (Shortest && length != 0 && static_cast<unsigned char>(p[0]) > 32 &&
           static_cast<unsigned char>(p[length - 1]) > 32) {
         std::size_t start;
         std::size_t end;
@@ -596,7 +596,7 @@ SCAN_TARGET __attribute__((noinline)) RecordRun columnRecords(const char* text, 
       std::uint16_t pair;
       std::memcpy(&pair, p + length, 2);
       at += length + (pair == ('\r' | ('\n' << 8)) ? 2 : 1);
-      if (at >= 64 || s + at >= before) break;
+      if (at >= last) break;
     }
     if (at == 0) break;  // a record longer than 64 bytes
     s += at;
@@ -609,11 +609,14 @@ template <Table T>
 SCAN_TARGET inline RecordRun columnRecordsWith(const char* text, std::size_t s, std::size_t before,
                                                const ColumnRules& form, const ScanRules& rules, SegmentLookup& lookup,
                                                KeptLines& kept, CancelToken stopRequested) {
+  if (form.national || form.delimiter == '|') {
+    return columnRecords<0, T, false>(text, s, before, form, rules, lookup, kept, stopRequested);
+  }
   switch (form.column) {
-    case 1: return columnRecords<1, T>(text, s, before, form, rules, lookup, kept, stopRequested);
-    case 2: return columnRecords<2, T>(text, s, before, form, rules, lookup, kept, stopRequested);
-    case 3: return columnRecords<3, T>(text, s, before, form, rules, lookup, kept, stopRequested);
-    default: return columnRecords<0, T>(text, s, before, form, rules, lookup, kept, stopRequested);
+    case 1: return columnRecords<1, T, true>(text, s, before, form, rules, lookup, kept, stopRequested);
+    case 2: return columnRecords<2, T, true>(text, s, before, form, rules, lookup, kept, stopRequested);
+    case 3: return columnRecords<3, T, true>(text, s, before, form, rules, lookup, kept, stopRequested);
+    default: return columnRecords<0, T, true>(text, s, before, form, rules, lookup, kept, stopRequested);
   }
 }
 
