@@ -544,7 +544,8 @@ SCAN_TARGET __attribute__((noinline)) void keepRecord(const char* p, std::size_t
 // 64 bytes, is left to the walk. Column: the number's field when a small
 // constant, 0 for any other (form.column). Shortest: whether the shortest
 // way may read the field as written (no national form, no '|' delimiter:
-// columnRecord's rules). Not inlined: its own registers hold the rules.
+// columnRecord's rules; no digit for a delimiter). Not inlined: its own
+// registers hold the rules.
 template <std::size_t Column, Table T, bool Shortest>
 SCAN_TARGET __attribute__((noinline)) RecordRun columnRecords(const char* text, std::size_t s, std::size_t before,
                                                               const ColumnRules& columnRules, const ScanRules& rules,
@@ -573,9 +574,10 @@ SCAN_TARGET __attribute__((noinline)) RecordRun columnRecords(const char* text, 
         std::size_t start;
         std::size_t end;
         // The bounds: the delimiters and the record's end (the lowest of ends).
+        // A field shorter than the key fails the digit test at its bound
+        // (the delimiter is no digit here), so its length needs no test.
         if (numberField(bitsBelow((all.delimiters >> at) | ends, length + 1), all.quotes >> at, length, column, start,
-                        end) &&
-            end - start >= digits) {
+                        end)) {
           const std::int64_t digitKey = digitKeyOf(p + start, form);
           if (digitKey >= 0) {
             const auto key = static_cast<std::uint32_t>(digitKey);
@@ -589,7 +591,8 @@ SCAN_TARGET __attribute__((noinline)) RecordRun columnRecords(const char* text, 
         }
       }
       if (!taken) {
-        const RecordBits bits{all.delimiters >> at, all.quotes >> at, all.high >> at, ends};
+        // columnRecord reads `high` with a '|' delimiter alone.
+        const RecordBits bits{all.delimiters >> at, all.quotes >> at, Shortest ? 0 : all.high >> at, ends};
         if (!columnRecordApart(p, length, bits, form, rules, lookup, kept)) return {s + at, lines, false};
       }
       ++lines;
@@ -609,7 +612,7 @@ template <Table T>
 SCAN_TARGET inline RecordRun columnRecordsWith(const char* text, std::size_t s, std::size_t before,
                                                const ColumnRules& form, const ScanRules& rules, SegmentLookup& lookup,
                                                KeptLines& kept, CancelToken stopRequested) {
-  if (form.national || form.delimiter == '|') {
+  if (form.national || form.delimiter == '|' || (form.delimiter >= '0' && form.delimiter <= '9')) {
     return columnRecords<0, T, false>(text, s, before, form, rules, lookup, kept, stopRequested);
   }
   switch (form.column) {
