@@ -301,10 +301,6 @@ struct RecordBits {
   std::uint64_t ends;
 };
 
-// The same for a record that ends in the 64 bytes at p: false when none
-// does. A record ending in the first 32 (AVX2) gets their bits alone.
-SCAN_TARGET inline bool recordAt(const char* p, char delimiter, RecordBits& bits);
-
 SCAN_TARGET inline RecordBits recordBits(const char* p, char delimiter) {
 #if defined(TARVEX_SCAN_AVX2)
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -413,75 +409,97 @@ SCAN_TARGET inline std::int64_t digitKeyOf(const char* p, const ColumnRules& c) 
 // masks of its delimiters and quotes (`bits`, of the 64 bytes at p),
 // decided and kept here, and true returned. Any other record is left to
 // decideFormLine, which gives the same answer for every record this takes.
-SCAN_TARGET inline bool recordAt(const char* p, char delimiter, RecordBits& bits) {
+// The bits of x below bit n (1 <= n <= 64).
+SCAN_TARGET inline std::uint64_t bitsBelow(std::uint64_t x, std::size_t n) {
 #if defined(TARVEX_SCAN_AVX2)
-  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i endOf = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\n', 0, 0, '\r', 0, 0,  //
-                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\n', 0, 0, '\r', 0, 0);
-  const auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, _mm256_shuffle_epi8(endOf, a))));
-  if (ends != 0) {
-    bits.ends = ends;
-    bits.delimiters = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, _mm256_set1_epi8(delimiter))));
-    bits.quotes = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, _mm256_set1_epi8('"'))));
-    bits.high = static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
-    return true;
-  }
+  return _bzhi_u64(x, static_cast<unsigned>(n));
+#else
+  return x & ((std::uint64_t{2} << (n - 1)) - 1);
 #endif
-  bits = recordBits(p, delimiter);
-  return bits.ends != 0;
+}
+
+// The number's field [start, end) of a record of `length` bytes (below 64)
+// from `bounds`, its delimiters and its end (bit `length`), nothing past
+// that, and `quotes`, its quotes and maybe more past its end: false when
+// the record has fewer fields, a quote doubled before the field, or the
+// field quoted or starting at the record's end.
+SCAN_TARGET inline __attribute__((always_inline)) bool numberField(std::uint64_t bounds, std::uint64_t quotes,
+                                                                   std::size_t length, std::size_t column,
+                                                                   std::size_t& start, std::size_t& end) {
+  // Past the fields before the number's, from the masks alone. `rest`:
+  // the bounds from the field's start on.
+  std::uint64_t rest = bounds;
+  start = 0;
+  for (std::size_t field = 1; field < column; ++field) {
+    std::uint64_t after = rest;
+    if (((quotes >> start) & 1) != 0) {
+      const std::uint64_t more = quotes & (~std::uint64_t{0} << start << 1);
+      const std::uint64_t close = more & (0 - more);
+      // A quote right after it: doubled. None (close 0), or one past the
+      // record's end, leaves no bound after it, and start past the end.
+      if ((quotes & (close << 1)) != 0) return false;
+      after = rest & (0 - close);
+    }
+    start = static_cast<std::size_t>(std::countr_zero(after)) + 1;
+    if (start >= length) return false;  // fewer fields, or the last one empty
+    rest = after & (after - 1);
+  }
+  if (((quotes >> start) & 1) != 0) return false;
+  end = static_cast<std::size_t>(std::countr_zero(rest));
+  return true;
 }
 
 // Inlined in both of its callers: a call per record costs a fifth of it.
+// `column` is form.column, a constant where the record loop knows it.
 SCAN_TARGET inline __attribute__((always_inline)) bool columnRecord(const char* p, std::size_t length,
-                                                                    const RecordBits& bits, const ColumnRules& form,
-                                                                    const ScanRules& rules, SegmentLookup& lookup,
-                                                                    KeptLines& kept) {
-  if (length - 1 >= 64 || static_cast<unsigned char>(p[0]) <= 32 || static_cast<unsigned char>(p[length - 1]) <= 32) {
+                                                                    const RecordBits& bits, std::size_t column,
+                                                                    const ColumnRules& form, const ScanRules& rules,
+                                                                    SegmentLookup& lookup, KeptLines& kept) {
+  if (length - 1 >= 63 || static_cast<unsigned char>(p[0]) <= 32 || static_cast<unsigned char>(p[length - 1]) <= 32) {
     return false;
   }
-  const std::uint64_t used = ~std::uint64_t{0} >> (64 - length);
   // GB18030 may hide a '|' in a character: such records go the long way.
-  if (form.delimiter == '|' && (bits.high & used) != 0) return false;
+  if (form.delimiter == '|' && bitsBelow(bits.high, length) != 0) return false;
   // A NUL delimiter (none found) matches no byte of a line.
-  const std::uint64_t delimiters = bits.delimiters & used;
-  const std::uint64_t quotes = bits.quotes & used;
-  // Past the fields before the number's, from the masks alone.
-  std::size_t start = 0;
-  for (std::size_t field = 1; field < form.column; ++field) {
-    std::uint64_t after = delimiters & (~std::uint64_t{0} << start);
-    if (((quotes >> start) & 1) != 0) {
-      const std::uint64_t rest = quotes & (~std::uint64_t{0} << start << 1);
-      const std::uint64_t close = rest & (0 - rest);
-      // None, or doubled (a quote right after it, inside the record).
-      if (close == 0 || (quotes & (close << 1)) != 0) return false;
-      after = delimiters & (0 - close);
-    }
-    if (after == 0) return false;  // fewer fields
-    start = static_cast<std::size_t>(std::countr_zero(after)) + 1;
-    if (start >= length) return false;
+  std::size_t start;
+  std::size_t end;
+  if (!numberField(bitsBelow(bits.delimiters, length) | (std::uint64_t{1} << length), bits.quotes, length, column,
+                   start, end)) {
+    return false;
   }
-  if (((quotes >> start) & 1) != 0) return false;
-  const std::uint64_t next = delimiters & (~std::uint64_t{0} << start);
-  const std::size_t end = next == 0 ? length : static_cast<std::size_t>(std::countr_zero(next));
   const char* first = p + start;
   const char* last = p + end;
-  while (first < last && static_cast<unsigned char>(*first) <= 32) ++first;
-  while (last > first && static_cast<unsigned char>(last[-1]) <= 32) --last;
-  std::string_view number(first, static_cast<std::size_t>(last - first));
-  char national[16];  // 16 readable bytes for the digit test below
-  if (form.national && readNationalNumber(number, national)) number = std::string_view(national, kNationalDigits);
-  bool found;
   const std::size_t digits = form.digits;
-  const std::int64_t digitKey = number.size() >= digits ? digitKeyOf(number.data(), form) : -1;
+  // A field that starts with the key's digits has nothing to trim before
+  // them, and its trimmed end cannot cut into them: the key is read as it
+  // stands, the end trimmed only for a kept record.
+  std::int64_t digitKey = !form.national && end - start >= digits ? digitKeyOf(first, form) : -1;
+  std::string_view number;
+  char national[16];  // 16 readable bytes for the digit test below
+  const bool asWritten = digitKey >= 0;
+  if (!asWritten) {
+    while (first < last && static_cast<unsigned char>(*first) <= 32) ++first;
+    while (last > first && static_cast<unsigned char>(last[-1]) <= 32) --last;
+    number = std::string_view(first, static_cast<std::size_t>(last - first));
+    if (form.national && readNationalNumber(number, national)) number = std::string_view(national, kNationalDigits);
+    digitKey = number.size() >= digits ? digitKeyOf(number.data(), form) : -1;
+  }
+  bool found;
   if (digitKey >= 0) {
     const auto key = static_cast<std::uint32_t>(digitKey);
     int answer = form.exact ? answerOf<Table::Exact>(key, form.table) : answerOf<Table::Remembered>(key, form.table);
-    if (answer < 0) answer = lookup.containsDigitsSlow(key, number.substr(0, digits)) ? 1 : 0;
+    if (answer < 0) {
+      answer = lookup.containsDigitsSlow(key, std::string_view(asWritten ? first : number.data(), digits)) ? 1 : 0;
+    }
     found = answer != 0;
   } else {
     found = lookup.contains(number.substr(0, rules.prefixLength));
   }
   if (found == form.exclude) return true;
+  if (asWritten) {
+    while (last > first && static_cast<unsigned char>(last[-1]) <= 32) --last;
+    number = std::string_view(first, static_cast<std::size_t>(last - first));
+  }
   keepFormLine(std::string_view(p, length), number, rules, kept);
   return true;
 }
@@ -489,7 +507,127 @@ SCAN_TARGET inline __attribute__((always_inline)) bool columnRecord(const char* 
 // A record of the line walk (length 0 to whatever).
 SCAN_TARGET inline bool columnLine(const char* p, std::size_t length, const ColumnRules& form, const ScanRules& rules,
                                    SegmentLookup& lookup, KeptLines& kept) {
-  return length <= 64 && columnRecord(p, length, recordBits(p, form.delimiter), form, rules, lookup, kept);
+  return length < 64 && columnRecord(p, length, recordBits(p, form.delimiter), form.column, form, rules, lookup, kept);
+}
+
+// Where the record loop stopped: `pos` is the next record's start.
+struct RecordRun {
+  std::size_t pos;
+  std::int64_t lines;
+  bool stopped;
+};
+
+// columnRecord out of line, for the records the record loop does not take
+// its shortest way: the loop's own registers stay its own.
+SCAN_TARGET __attribute__((noinline)) bool columnRecordApart(const char* p, std::size_t length, const RecordBits& bits,
+                                                             const ColumnRules& form, const ScanRules& rules,
+                                                             SegmentLookup& lookup, KeptLines& kept) {
+  return columnRecord(p, length, bits, form.column, form, rules, lookup, kept);
+}
+
+// Keeps a record whose number's field is [first, last), trimmed here.
+SCAN_TARGET __attribute__((noinline)) void keepRecord(const char* p, std::size_t length, const char* first,
+                                                      const char* last, const ScanRules& rules, KeptLines& kept) {
+  while (last > first && static_cast<unsigned char>(last[-1]) <= 32) --last;
+  keepFormLine(std::string_view(p, length), std::string_view(first, static_cast<std::size_t>(last - first)), rules,
+               kept);
+}
+
+// Records one after another from s while they start before `before` (at
+// most limit - 64: a record ending in its 64 bytes then ends before
+// `limit`, so its CR LF, or the CR alone, is certain): the masks of 64
+// bytes are made once and serve every record ending inside them (two of a
+// spreadsheet's usual ones). A record whose number's field starts with the
+// key's digits is decided here the shortest way (nothing to trim before
+// them, its end trimmed only when kept); any other goes to columnRecord,
+// and the first one that takes neither, or one that does not end inside
+// 64 bytes, is left to the walk. Column: the number's field when a small
+// constant, 0 for any other (form.column). Shortest: whether the shortest
+// way may read the field as written (no national form, no '|' delimiter:
+// columnRecord's rules; no digit for a delimiter). Not inlined: its own
+// registers hold the rules.
+template <std::size_t Column, Table T, bool Shortest>
+SCAN_TARGET __attribute__((noinline)) RecordRun columnRecords(const char* text, std::size_t s, std::size_t before,
+                                                              const ColumnRules& columnRules, const ScanRules& rules,
+                                                              SegmentLookup& lookup, KeptLines& kept,
+                                                              CancelToken stopRequested) {
+  const ColumnRules form = columnRules;
+  const std::size_t column = Column != 0 ? Column : form.column;
+  const std::size_t digits = form.digits;
+  const std::uint64_t* const words = form.table;
+  const bool exclude = form.exclude;
+  std::int64_t lines = 0;
+  while (s < before) {
+    const char* const window = text + s;
+    const RecordBits all = recordBits(window, form.delimiter);
+    const std::size_t last = std::min<std::size_t>(64, before - s);  // records start before it
+    std::size_t at = 0;  // the next record's start in the window
+    for (;;) {
+      const std::uint64_t ends = all.ends >> at;
+      if (ends == 0) break;  // none ends in the window: the next from here
+      const char* const p = window + at;
+      const auto length = static_cast<std::size_t>(std::countr_zero(ends));
+      if (p[length] == '\0') return {s + at, lines, false};
+      bool taken = false;
+      if (Shortest && length != 0 && static_cast<unsigned char>(p[0]) > 32 &&
+          static_cast<unsigned char>(p[length - 1]) > 32) {
+        std::size_t start;
+        std::size_t end;
+        // The bounds: the delimiters and the record's end (the lowest of ends).
+        // A field shorter than the key fails the digit test at its bound
+        // (the delimiter is no digit here), so its length needs no test.
+        if (numberField(bitsBelow((all.delimiters >> at) | ends, length + 1), all.quotes >> at, length, column, start,
+                        end)) {
+          const std::int64_t digitKey = digitKeyOf(p + start, form);
+          if (digitKey >= 0) {
+            const auto key = static_cast<std::uint32_t>(digitKey);
+            int answer = answerOf<T>(key, words);
+            if (T == Table::Remembered && answer < 0) {
+              answer = lookup.containsDigitsSlow(key, std::string_view(p + start, digits)) ? 1 : 0;
+            }
+            if ((answer != 0) != exclude) keepRecord(p, length, p + start, p + end, rules, kept);
+            taken = true;
+          }
+        }
+      }
+      if (!taken) {
+        // columnRecord reads `high` with a '|' delimiter alone.
+        const RecordBits bits{all.delimiters >> at, all.quotes >> at, Shortest ? 0 : all.high >> at, ends};
+        if (!columnRecordApart(p, length, bits, form, rules, lookup, kept)) return {s + at, lines, false};
+      }
+      ++lines;
+      std::uint16_t pair;
+      std::memcpy(&pair, p + length, 2);
+      at += length + (pair == ('\r' | ('\n' << 8)) ? 2 : 1);
+      if (at >= last) break;
+    }
+    if (at == 0) break;  // a record longer than 64 bytes
+    s += at;
+    if (stopRequested.requested()) return {s, lines, true};
+  }
+  return {s, lines, false};
+}
+
+template <Table T>
+SCAN_TARGET inline RecordRun columnRecordsWith(const char* text, std::size_t s, std::size_t before,
+                                               const ColumnRules& form, const ScanRules& rules, SegmentLookup& lookup,
+                                               KeptLines& kept, CancelToken stopRequested) {
+  if (form.national || form.delimiter == '|' || (form.delimiter >= '0' && form.delimiter <= '9')) {
+    return columnRecords<0, T, false>(text, s, before, form, rules, lookup, kept, stopRequested);
+  }
+  switch (form.column) {
+    case 1: return columnRecords<1, T, true>(text, s, before, form, rules, lookup, kept, stopRequested);
+    case 2: return columnRecords<2, T, true>(text, s, before, form, rules, lookup, kept, stopRequested);
+    case 3: return columnRecords<3, T, true>(text, s, before, form, rules, lookup, kept, stopRequested);
+    default: return columnRecords<0, T, true>(text, s, before, form, rules, lookup, kept, stopRequested);
+  }
+}
+
+SCAN_TARGET inline RecordRun columnRecordsOf(const char* text, std::size_t s, std::size_t before,
+                                             const ColumnRules& form, const ScanRules& rules, SegmentLookup& lookup,
+                                             KeptLines& kept, CancelToken stopRequested) {
+  if (form.exact) return columnRecordsWith<Table::Exact>(text, s, before, form, rules, lookup, kept, stopRequested);
+  return columnRecordsWith<Table::Remembered>(text, s, before, form, rules, lookup, kept, stopRequested);
 }
 
 // ---- a group of lines of one shape ---------------------------------------
@@ -879,27 +1017,16 @@ SCAN_TARGET ScanResult scanWith(const ScanText& in, const ScanRules& rules, Segm
         }
         lineByLine = 8;
       }
-      // Records one after another, each end from one look at its 64
-      // bytes: while a record ends inside them and before `limit` (then
-      // its CR LF, or the CR alone, is certain) and is one columnRecord
-      // takes. Any other goes to the walk below with the 8 after it.
+      // Records one after another (columnRecords); the one it leaves goes
+      // to the walk below with the 8 after it.
       if (quickColumn && lineByLine == 0) {
-        const char delimiter = columnRules.delimiter;
         const std::size_t before = std::min(end, limit > 64 ? limit - 64 : 0);
-        while (s < before) {
-          const char* const p = text + s;
-          RecordBits bits;
-          if (!recordAt(p, delimiter, bits)) break;
-          const auto length = static_cast<std::size_t>(std::countr_zero(bits.ends));
-          if (p[length] == '\0' || !columnRecord(p, length, bits, columnRules, rules, lookup, kept)) break;
-          ++lines;
-          std::uint16_t pair;
-          std::memcpy(&pair, p + length, 2);
-          s += length + (pair == ('\r' | ('\n' << 8)) ? 2 : 1);
-          if (stopRequested.requested()) {
-            how = ScanEnd::Stopped;
-            goto done;
-          }
+        const RecordRun run = columnRecordsOf(text, s, before, columnRules, rules, lookup, kept, stopRequested);
+        s = run.pos;
+        lines += run.lines;
+        if (run.stopped) {
+          how = ScanEnd::Stopped;
+          goto done;
         }
         lineByLine = 8;
       }

@@ -401,7 +401,26 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeRow{"ColumnGb18030Bars", "\xc8\x7c\xcd\xf5|###########|x\r\n", "a|13815030001|b\r\n\xc8\x7c|x|13815030001\r\n",
                  kSegments, column(2, '|'), false},
         ShapeRow{"ColumnRememberedTable", "a\t###########\r\n", "a\t138150a0001\r\n", kSegmentsWithALetter,
-                 column(2, '\t'), false}),
+                 column(2, '\t'), false},
+        // The number first, third and fifth, written as compared: a field
+        // as long as the key and one shorter, blanks before and after it, a
+        // record of one field, fewer fields, a quote opened and not closed
+        // before a record with quotes.
+        ShapeRow{"ColumnFirstNormalized", "###########,王伟,南京\r\n",
+                 " 13815030001,x\r\n1381503,x\r\n138150,x\r\n13815030001\r\n13815030001 ,x\r\n13815030001\t,x\r\n",
+                 kSegments, column(1, ',', false, true), false},
+        ShapeRow{"ColumnThirdNormalized", "王;13715030002;###########\n",
+                 "\"王;伟\";南京;13815030001\n王;南京;13815030001 ;x\n王;南京;138150\n王;南京\n王;\"南京\n\"王\";x;13815030001\n",
+                 kSegments, column(3, ';', false, true), false},
+        ShapeRow{"ColumnFifthExcluded", "a\tb\tc\td\t###########\r\n",
+                 "a\tb\tc\t13815030001\r\n\"a\tb\"\tc\td\te\t13815030001  \tf\r\na\tb\tc\td\t1381503\r\n", kSegments,
+                 column(5, '\t', false, true), true},
+        // A NUL right after a record ends the text there.
+        ShapeRow{"ColumnNulEndsTheText", "王,###########\r\n", std::string("王,13815030001\0王,13815030001\r\n", 33),
+                 kSegments, column(2, ','), false},
+        // A digit for the delimiter: the number's field ends at that digit.
+        ShapeRow{"ColumnDigitDelimiter", "x5###########5y\r\n", "x513815030001\r\n", kSegments, column(2, '5'),
+                 false}),
     [](const ::testing::TestParamInfo<ShapeRow>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // --- a form scan cut by the end of what was read -------------------------------
