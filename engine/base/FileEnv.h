@@ -6,8 +6,9 @@
 // held until the test lets it go). The programs use standard(), which does
 // nothing there. One seam for every such fault; nothing global.
 //
-// Threads: called on the thread doing the file operation; an environment
-// used by several threads at once must be safe for it. It must outlive the
+// Threads: called on the thread doing the file operation (a split's
+// writes: on the thread handing them to its writer, SplitSink.h); an
+// environment used by several threads at once must be safe for it. It must outlive the
 // operations given it.
 
 #include <string>
