@@ -7,6 +7,7 @@
 // a run that kept nothing.
 
 #include <atomic>
+#include <initializer_list>
 #include <locale>
 #include <optional>
 #include <string>
@@ -177,7 +178,43 @@ const std::string kContacts =
     "+86 138 1503 0001\r\n0086-13815030002\r\n8613815030003\r\n(+86)138-1503-0004\r\n 13915030005 \r\n"
     "+86\r\n8613815\r\n+1 650 253 0000\r\n电话：13815030006\r\n1381503abc\r\n";
 
-class FormRuns : public TempFolder, public ::testing::WithParamInterface<FormRow> {};
+// Runs a numbers file in memory (unless excluding, which only a stream
+// does) and streamed, on each kernel, whole and in pieces of the given
+// sizes: each must write `expected` and examine every line.
+class FormRunFolder : public TempFolder {
+ protected:
+  void expectEveryRunWrites(const std::string& numbersPath, const SegmentSet& segments, const FilterMode& mode,
+                            const std::string& expected, std::initializer_list<std::size_t> pieceSizes) {
+    LineList list;
+    list.load(numbersPath);
+    NumbersStream stream;
+    stream.open(numbersPath);
+    for (const ScanKernel& kernel : scanKernels()) {
+      for (const std::size_t pieceBytes : pieceSizes) {
+        SCOPED_TRACE(std::string(kernel.name) + ", pieces of " + std::to_string(pieceBytes));
+        StreamSplit split;
+        split.kernel = &kernel;
+        split.pieceBytes = pieceBytes;
+        split.threads = 2;
+        std::atomic<std::int32_t> processed{0};
+        std::atomic<bool> stop{false};
+        if (!mode.exclude) {
+          KeptLines kept;
+          runFilter(list, segments, kept, path("list.txt"), processed, CancelToken(stop), split,
+                    FileEnv::standard(), mode.form);
+          EXPECT_EQ(visible(readFile(path("list.txt"))), visible(expected));
+          EXPECT_EQ(processed.load(), list.count());
+        }
+        const StreamTotals totals = streamFilter(stream, segments, path("stream.txt"), processed,
+                                                 CancelToken(stop), split, mode);
+        EXPECT_EQ(visible(readFile(path("stream.txt"))), visible(expected));
+        EXPECT_EQ(totals.lines, list.count());
+      }
+    }
+  }
+};
+
+class FormRuns : public FormRunFolder, public ::testing::WithParamInterface<FormRow> {};
 
 // In memory and streamed, whole and in pieces of a few bytes (every line
 // longer than a piece), on each kernel: the same bytes.
@@ -186,35 +223,10 @@ TEST_P(FormRuns, EveryRunWritesTheSame) {
   SegmentSet segments{TextOrder(std::locale::classic())};
   segments.addLines(row.segments);
   const std::string numbersPath = writeFile("numbers.txt", row.numbers);
-  LineList list;
-  list.load(numbersPath);
-  NumbersStream stream;
-  stream.open(numbersPath);
   FilterMode mode;
   mode.exclude = row.exclude;
   mode.form = row.form;
-  for (const ScanKernel& kernel : scanKernels()) {
-    for (const std::size_t pieceBytes : {RunSplit::kDefaultPieceBytes, std::size_t{5}}) {
-      SCOPED_TRACE(std::string(kernel.name) + ", pieces of " + std::to_string(pieceBytes));
-      StreamSplit split;
-      split.kernel = &kernel;
-      split.pieceBytes = pieceBytes;
-      split.threads = 2;
-      std::atomic<std::int32_t> processed{0};
-      std::atomic<bool> stop{false};
-      if (!row.exclude) {
-        KeptLines kept;
-        runFilter(list, segments, kept, path("list.txt"), processed, CancelToken(stop), split, FileEnv::standard(),
-                  row.form);
-        EXPECT_EQ(visible(readFile(path("list.txt"))), visible(row.output));
-        EXPECT_EQ(processed.load(), list.count());
-      }
-      const StreamTotals totals = streamFilter(stream, segments, path("stream.txt"), processed, CancelToken(stop),
-                                               split, mode);
-      EXPECT_EQ(visible(readFile(path("stream.txt"))), visible(row.output));
-      EXPECT_EQ(totals.lines, list.count());
-    }
-  }
+  expectEveryRunWrites(numbersPath, segments, mode, row.output, {RunSplit::kDefaultPieceBytes, 5});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -321,7 +333,7 @@ std::string amongCommonLines(const ShapeRow& row) {
   return text;
 }
 
-class FormRunsOfOneShape : public TempFolder, public ::testing::WithParamInterface<ShapeRow> {};
+class FormRunsOfOneShape : public FormRunFolder, public ::testing::WithParamInterface<ShapeRow> {};
 
 TEST_P(FormRunsOfOneShape, WriteWhatTheReferenceWrites) {
   const ShapeRow& row = GetParam();
@@ -333,31 +345,7 @@ TEST_P(FormRunsOfOneShape, WriteWhatTheReferenceWrites) {
   mode.exclude = row.exclude;
   mode.form = row.form;
   const std::string expected = referenceFormOutput(text, segments, mode);
-  LineList list;
-  list.load(numbersPath);
-  NumbersStream stream;
-  stream.open(numbersPath);
-  for (const ScanKernel& kernel : scanKernels()) {
-    for (const std::size_t pieceBytes : {RunSplit::kDefaultPieceBytes, std::size_t{100}, std::size_t{333}}) {
-      SCOPED_TRACE(std::string(kernel.name) + ", pieces of " + std::to_string(pieceBytes));
-      StreamSplit split;
-      split.kernel = &kernel;
-      split.pieceBytes = pieceBytes;
-      split.threads = 2;
-      std::atomic<std::int32_t> processed{0};
-      std::atomic<bool> stop{false};
-      if (!row.exclude) {
-        KeptLines kept;
-        runFilter(list, segments, kept, path("list.txt"), processed, CancelToken(stop), split, FileEnv::standard(),
-                  row.form);
-        EXPECT_EQ(visible(readFile(path("list.txt"))), visible(expected));
-      }
-      const StreamTotals totals = streamFilter(stream, segments, path("stream.txt"), processed, CancelToken(stop),
-                                               split, mode);
-      EXPECT_EQ(visible(readFile(path("stream.txt"))), visible(expected));
-      EXPECT_EQ(totals.lines, list.count());
-    }
-  }
+  expectEveryRunWrites(numbersPath, segments, mode, expected, {RunSplit::kDefaultPieceBytes, 100, 333});
 }
 
 const std::vector<std::string> kSegments = {"1381503", "1391503"};
