@@ -166,19 +166,20 @@ INSTANTIATE_TEST_SUITE_P(Rows, SplitFailure,
                                            FailureRow{"Abandoned", 0, 0, true}),
                          [](const ::testing::TestParamInfo<FailureRow>& paramInfo) { return paramInfo.param.name; });
 
+// A split's bounds, named for its row.
+struct LimitsRow {
+  const char* name;
+  SplitLimits limits;
+};
+
+void PrintTo(const LimitsRow& row, std::ostream* os) { *os << row.name; }
+
 #ifndef _WIN32
 // The files' own writes refused part way, as a full disk refuses them (a
 // file-size limit, in a child process): on the sink's writer thread while
 // the run goes on, while the next piece waits for the pool, or at the
 // commit; the split fails and nothing of it stays.
-struct WriterFailureRow {
-  const char* name;
-  SplitLimits limits;
-};
-
-void PrintTo(const WriterFailureRow& row, std::ostream* os) { *os << row.name; }
-
-class SplitWriterFailure : public SplitFolder, public ::testing::WithParamInterface<WriterFailureRow> {};
+class SplitWriterFailure : public SplitFolder, public ::testing::WithParamInterface<LimitsRow> {};
 
 TEST_P(SplitWriterFailure, LeavesTheFolderAsItWas) {
   writeBefore();
@@ -206,10 +207,10 @@ TEST_P(SplitWriterFailure, LeavesTheFolderAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SplitWriterFailure,
-                         ::testing::Values(WriterFailureRow{"WhileTheRunGoesOn", {2, std::size_t{64} << 20, 1}},
-                                           WriterFailureRow{"WhileThePoolIsFull", {2, 4096, std::size_t{1} << 20}},
-                                           WriterFailureRow{"AtTheCommit", {2, std::size_t{64} << 20, std::size_t{1} << 20}}),
-                         [](const ::testing::TestParamInfo<WriterFailureRow>& paramInfo) {
+                         ::testing::Values(LimitsRow{"WhileTheRunGoesOn", {2, std::size_t{64} << 20, 1}},
+                                           LimitsRow{"WhileThePoolIsFull", {2, 4096, std::size_t{1} << 20}},
+                                           LimitsRow{"AtTheCommit", {2, std::size_t{64} << 20, std::size_t{1} << 20}}),
+                         [](const ::testing::TestParamInfo<LimitsRow>& paramInfo) {
                            return paramInfo.param.name;
                          });
 #endif
@@ -245,14 +246,7 @@ TEST_F(SplitFolder, NameThatIsAFolderFailsTheSplit) {
   EXPECT_EQ(listing(), expected);
 }
 
-struct BoundRow {
-  const char* name;
-  SplitLimits limits;
-};
-
-void PrintTo(const BoundRow& row, std::ostream* os) { *os << row.name; }
-
-class SplitBounds : public SplitFolder, public ::testing::WithParamInterface<BoundRow> {};
+class SplitBounds : public SplitFolder, public ::testing::WithParamInterface<LimitsRow> {};
 
 // Many files (a number from every 3,001st segment), each written in many
 // batches: the content is right whatever the bounds, and the bounds hold.
@@ -290,9 +284,9 @@ TEST_P(SplitBounds, ManyFilesComeOutWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SplitBounds,
-                         ::testing::Values(BoundRow{"TwoOpenFiles", {2, std::size_t{64} << 20, 1}},
-                                           BoundRow{"SmallTotalBuffer", {64, 4096, std::size_t{1} << 20}}),
-                         [](const ::testing::TestParamInfo<BoundRow>& paramInfo) { return paramInfo.param.name; });
+                         ::testing::Values(LimitsRow{"TwoOpenFiles", {2, std::size_t{64} << 20, 1}},
+                                           LimitsRow{"SmallTotalBuffer", {64, 4096, std::size_t{1} << 20}}),
+                         [](const ::testing::TestParamInfo<LimitsRow>& paramInfo) { return paramInfo.param.name; });
 
 class SplitRun : public SplitFolder {
  protected:
